@@ -21,3 +21,20 @@ function(zp_test name)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZP_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# zp_library(name [QT] LIBS ...) builds a static library from the *.cpp files of the current
+# folder (not its subfolders). Nothing is made while the folder has no sources yet.
+function(zp_library name)
+  cmake_parse_arguments(L "QT" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${L_LIBS})
+  if(L_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  zp_warnings(${name})
+endfunction()
