@@ -1,0 +1,38 @@
+// What the shell needs from the capture layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "capture/frame_sink.h"
+#include "vision/bitmap_header.h"
+
+namespace zp {
+
+class SensorPort {
+public:
+    virtual ~SensorPort() = default;
+
+    // Device presence and driver check; true when the receiver and the sensor are there and the
+    // sensor is bound. Every other outcome has shown its message.
+    virtual bool StartupCheck() = 0;
+    // Builds and runs the capture graph delivering 320 x 240 frames to the sink.
+    virtual bool BuildGraph(FrameSink& sink) = 0;
+    virtual std::string ErrorText() const = 0;
+    // Stops the graph, resets the image properties and releases the sensor. Safe twice.
+    virtual void Stop() = 0;
+    // Main thread, on the graph notification: true when the sensor was removed.
+    virtual bool IsSensorLost() = 0;
+
+    // Capture thread.
+    virtual void ApplyInitialSettings() = 0;
+    virtual int32_t TickResponseMonitor() = 0;  // 0 no verdict, 1 slow, 2 normal
+    virtual void OnMediaType(const BitmapInfoHeader& header) = 0;  // frame record and spot finder
+    virtual void BindFrame(uint8_t* bytes, std::size_t length) = 0;  // the frame record's colour image
+
+    // Main thread, in mode switches: 1 while an alignment runs.
+    virtual void SetAutoExposure(bool on) = 0;
+};
+
+}  // namespace zp

@@ -1,0 +1,149 @@
+// The sensor's capture graph: finds the camera, fixes its format to 320 x 240 at 30 frames a
+// second, delivers every frame to the FrameSink and reports the camera's removal. It also
+// owns every write to the sensor's image and camera settings.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "capture/companion_graph.h"
+#include "capture/control_table.h"
+#include "capture/device_backend.h"
+#include "capture/frame_renderer.h"
+#include "capture/frame_sink.h"
+#include "capture/graph_notify.h"
+#include "capture/sensor_identity.h"
+#include "settings/records.h"
+
+namespace zp {
+
+// Results kept as the "last result" of a failed step besides the backend's error numbers.
+inline constexpr int32_t kResultFail = static_cast<int32_t>(0x80004005u);
+inline constexpr int32_t kResultPointer = static_cast<int32_t>(0x80004003u);
+
+// OpenSensor answers.
+enum OpenSensorResult : int32_t {
+    kSensorNotFound = 0,
+    kSensorSystemError = 1,
+    kSensorForeignName = 2,
+    kSensorDefaultName = 3,
+    kSensorReady = 4,
+};
+
+enum GraphState : int32_t { kGraphIdle = 0, kGraphBuilt = 1, kGraphStopped = 2, kGraphRunning = 4 };
+
+enum SubtypeIndex : int32_t { kSubtypeNone = 0, kSubtypeRGB24 = 1, kSubtypeYUY2 = 2, kSubtypeMJPG = 3 };
+
+inline constexpr int32_t kRequestedFrameRate = 30;
+
+SensorIdentity SensorIdentityFromRecord(const ParamRecord& record);
+
+class SensorCapture {
+public:
+    explicit SensorCapture(DeviceBackend& backend);
+    SensorCapture(const SensorCapture&) = delete;
+    SensorCapture& operator=(const SensorCapture&) = delete;
+    ~SensorCapture();
+
+    // Part of the graph build waits for the camera to settle; tests shorten it.
+    void SetSettleDelay(std::chrono::milliseconds delay) { settleDelay_ = delay; }
+
+    int32_t OpenSensor(const SensorIdentity& identity);
+    bool BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32_t width, int32_t height);
+    bool RunGraph();
+    bool StopGraph();
+    void TeardownGraph();
+    // One waiting graph event examined per notification; true only for the sensor's removal.
+    bool IsSensorLost();
+    const std::string& ErrorText() const { return errorText_; }
+
+    int32_t State() const { return state_; }
+    int32_t SubtypeIndex() const { return subtypeIndex_; }
+    int32_t LastResult() const { return lastResult_; }
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    bool HasCompanion() const { return companionCount_ > 0; }
+    bool CaptureDeviceBound() const { return device_ != nullptr; }
+
+    // Sensor controls.
+    void ReadControlRanges();
+    // Image properties to their minimum, and at build time camera controls to their default.
+    void ResetControls(bool includeCameraControls = true);
+    bool SetImageProperty(int32_t id, int32_t value);
+    bool SetCameraControl(int32_t id, int32_t value);
+    bool SetBrightness(int32_t v) { return SetImageProperty(kBrightness, v); }
+    bool SetContrast(int32_t v) { return SetImageProperty(kContrast, v); }
+    bool SetHue(int32_t v) { return SetImageProperty(kHue, v); }
+    bool SetSaturation(int32_t v) { return SetImageProperty(kSaturation, v); }
+    bool SetSharpness(int32_t v) { return SetImageProperty(kSharpness, v); }
+    bool SetGamma(int32_t v) { return SetImageProperty(kGamma, v); }
+    bool SetExposure(int32_t value);
+    bool SetExposureMode(bool automatic);
+    bool SetExtensionConstant(int32_t value);
+    bool SetPowerLineFrequency(int32_t hertzOrCode);
+    bool ApplySensorInit(const ParamRecord& record);
+    bool ApplyStageSet(const StageSet& set);
+    StageSet RangeMinimums() const;
+
+    // The control the gain and alignment workflows sweep: exposure when the camera reports an
+    // exposure range, else brightness.
+    bool TuningIsExposure() const { return cameraTable_[kExposure].valid != 0; }
+    int32_t TuningStartValue() const;
+    int32_t TuningCurrentValue() const;
+    bool SetTuningValue(int32_t value);
+
+    // Set by the mode switch: 1 while auto or manual alignment runs.
+    void SetAutoExposure(bool on) { autoExposure_ = on ? 1 : 0; }
+    int32_t AutoExposure() const { return autoExposure_; }
+
+    const ImagePropertyTable& ImageTable() const { return imageTable_; }
+    const CameraControlTable& CameraTable() const { return cameraTable_; }
+
+    // Direct channel: the exposure and the vendor extension unit, usable only while open.
+    bool ControlChannelOpen() const { return channelOpen_; }
+    bool GetCameraControlDirect(int32_t id, int32_t& value, int32_t& modeFlags);
+    bool SetCameraControlDirect(int32_t id, int32_t value, int32_t modeFlags);
+    bool GetExtensionControl(int32_t id, int32_t& value, uint32_t& capabilities);
+    bool SetExtensionControl(int32_t id, int32_t value);
+
+private:
+    bool Fail(int32_t result, const char* message);
+    bool ChooseFormat(int32_t width, int32_t height);
+    void BuildCompanion();
+    void TeardownCompanion();
+    void OnDeviceEvent(const DeviceEvent& event);
+    void CloseControlChannel();
+
+    DeviceBackend& backend_;
+    std::unique_ptr<VideoDevice> device_;       // the sensor, bound by OpenSensor
+    std::unique_ptr<FrameRenderer> renderer_;
+    bool graphCreated_ = false;
+    bool eventsConnected_ = false;
+    FrameSink* sink_ = nullptr;
+    int32_t subtypeIndex_ = kSubtypeNone;
+    int32_t autoExposure_ = 0;
+    int32_t lastResult_ = 0;
+    int32_t state_ = kGraphIdle;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::string errorText_;
+    ImagePropertyTable imageTable_{};
+    CameraControlTable cameraTable_{};
+    SensorIdentity identity_;
+    bool identityKnown_ = false;
+    std::unique_ptr<CompanionGraph> companion_;
+    int32_t companionCount_ = 0;
+    bool channelOpen_ = false;
+    std::chrono::milliseconds settleDelay_{300};
+
+    // Graph events come from the backend's threads and are read on the main thread.
+    std::mutex eventLock_;
+    std::deque<DeviceEvent> events_;
+    GraphNotifyTarget* notifyTarget_ = nullptr;
+};
+
+}  // namespace zp

@@ -1,0 +1,540 @@
+#include "capture/v4l2/v4l2_backend.h"
+
+#include <fcntl.h>
+#include <linux/usb/video.h>
+#include <linux/uvcvideo.h>
+#include <linux/videodev2.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <opencv2/core/mat.hpp>
+
+#include "capture/v4l2/exposure_units.h"
+#include "capture/v4l2/frame_conversion.h"
+#include "capture/v4l2/uvc_descriptors.h"
+
+namespace zp {
+
+namespace {
+
+constexpr uint32_t kBufferCount = 4;
+constexpr int kPollTimeoutMs = 20;
+
+int32_t Errno() { return errno != 0 ? errno : EIO; }
+
+std::string NodeName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string UpperHex4(const std::string& text) {
+    std::string out = Trimmed(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+// sysfs folder of the USB interface a video node belongs to, and of its device one level up.
+std::string InterfaceFolder(const std::string& node) { return "/class/video4linux/" + NodeName(node) + "/device"; }
+std::string UsbDeviceFolder(const std::string& node) { return InterfaceFolder(node) + "/.."; }
+
+PixelFormat FormatOf(uint32_t fourcc) {
+    switch (fourcc) {
+    case V4L2_PIX_FMT_BGR24: return PixelFormat::RGB24;
+    case V4L2_PIX_FMT_YUYV: return PixelFormat::YUY2;
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return PixelFormat::MJPG;
+    default: return PixelFormat::Other;
+    }
+}
+
+struct ControlMapping {
+    uint32_t cid = 0;
+    uint32_t autoCid = 0;  // switched off before a manual value is written
+};
+
+std::optional<ControlMapping> MappingOf(ControlId id) {
+    switch (id) {
+    case ControlId::Brightness: return ControlMapping{V4L2_CID_BRIGHTNESS, 0};
+    case ControlId::Contrast: return ControlMapping{V4L2_CID_CONTRAST, 0};
+    case ControlId::Hue: return ControlMapping{V4L2_CID_HUE, V4L2_CID_HUE_AUTO};
+    case ControlId::Saturation: return ControlMapping{V4L2_CID_SATURATION, 0};
+    case ControlId::Sharpness: return ControlMapping{V4L2_CID_SHARPNESS, 0};
+    case ControlId::Gamma: return ControlMapping{V4L2_CID_GAMMA, 0};
+    case ControlId::WhiteBalance: return ControlMapping{V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE};
+    case ControlId::BacklightCompensation: return ControlMapping{V4L2_CID_BACKLIGHT_COMPENSATION, 0};
+    case ControlId::Gain: return ControlMapping{V4L2_CID_GAIN, 0};
+    case ControlId::PowerLineFrequency: return ControlMapping{V4L2_CID_POWER_LINE_FREQUENCY, 0};
+    case ControlId::ExposureMode: return ControlMapping{V4L2_CID_EXPOSURE_AUTO, 0};
+    case ControlId::Exposure: return ControlMapping{V4L2_CID_EXPOSURE_ABSOLUTE, 0};
+    case ControlId::Pan: return ControlMapping{V4L2_CID_PAN_ABSOLUTE, 0};
+    case ControlId::Tilt: return ControlMapping{V4L2_CID_TILT_ABSOLUTE, 0};
+    case ControlId::Zoom: return ControlMapping{V4L2_CID_ZOOM_ABSOLUTE, 0};
+    case ControlId::Iris: return ControlMapping{V4L2_CID_IRIS_ABSOLUTE, 0};
+    case ControlId::Focus: return ControlMapping{V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO};
+    case ControlId::ColorEnable:
+    case ControlId::Roll: return std::nullopt;  // no V4L2 counterpart
+    }
+    return std::nullopt;
+}
+
+class V4l2Device final : public VideoDevice {
+public:
+    V4l2Device(V4l2DeviceCalls& calls, std::string node, int fd) : calls_(calls), node_(std::move(node)), fd_(fd) {}
+
+    ~V4l2Device() override {
+        StopStreaming();
+        ReleaseBuffers();
+        calls_.Close(fd_);
+    }
+
+    int32_t ListFormats(std::vector<FormatCapability>& out) override {
+        out.clear();
+        for (uint32_t index = 0;; ++index) {
+            v4l2_fmtdesc description{};
+            description.index = index;
+            description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            if (calls_.Ioctl(fd_, VIDIOC_ENUM_FMT, &description) != 0) {
+                if (errno == EINVAL) break;
+                return Errno();
+            }
+            if ((description.flags & V4L2_FMT_FLAG_EMULATED) != 0) {
+                continue;  // only what the camera captures itself
+            }
+            AddSizes(description.pixelformat, out);
+        }
+        return kBackendOk;
+    }
+
+    int32_t SetFormat(const FormatCapability& format, int32_t framesPerSecond) override {
+        const uint32_t fourcc = FourccOf(format.format);
+        if (fourcc == 0) return EINVAL;
+        v4l2_format request{};
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.fmt.pix.width = static_cast<uint32_t>(format.width);
+        request.fmt.pix.height = static_cast<uint32_t>(format.height);
+        request.fmt.pix.pixelformat = fourcc;
+        request.fmt.pix.field = V4L2_FIELD_NONE;
+        if (calls_.Ioctl(fd_, VIDIOC_S_FMT, &request) != 0) return Errno();
+        if (request.fmt.pix.pixelformat != fourcc || static_cast<int32_t>(request.fmt.pix.width) != format.width ||
+            static_cast<int32_t>(request.fmt.pix.height) != format.height) {
+            return EINVAL;  // the driver chose something else
+        }
+        fourcc_ = fourcc;
+        width_ = format.width;
+        height_ = format.height;
+        bytesPerLine_ = request.fmt.pix.bytesperline;
+        // A refused rate leaves the camera's own.
+        v4l2_streamparm parameters{};
+        parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        parameters.parm.capture.timeperframe.numerator = 1;
+        parameters.parm.capture.timeperframe.denominator = static_cast<uint32_t>(framesPerSecond);
+        calls_.Ioctl(fd_, VIDIOC_S_PARM, &parameters);
+        return kBackendOk;
+    }
+
+    int32_t PrepareStreaming(DeliveredFormat& delivered) override {
+        if (streaming_) return EBUSY;
+        if (fourcc_ == 0) {
+            // No format chosen: stream whatever the camera is set to.
+            const int32_t current = ReadCurrentFormat();
+            if (current != kBackendOk) return current;
+        }
+        ReleaseBuffers();
+        v4l2_requestbuffers request{};
+        request.count = kBufferCount;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        if (calls_.Ioctl(fd_, VIDIOC_REQBUFS, &request) != 0) return Errno();
+        if (request.count == 0) return ENOMEM;
+        for (uint32_t i = 0; i < request.count; ++i) {
+            v4l2_buffer buffer{};
+            buffer.index = i;
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = V4L2_MEMORY_MMAP;
+            if (calls_.Ioctl(fd_, VIDIOC_QUERYBUF, &buffer) != 0) {
+                const int32_t error = Errno();
+                ReleaseBuffers();
+                return error;
+            }
+            void* address = calls_.Mmap(buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, buffer.m.offset);
+            if (address == MAP_FAILED) {
+                const int32_t error = Errno();
+                ReleaseBuffers();
+                return error;
+            }
+            buffers_.push_back(Mapped{address, buffer.length});
+        }
+        delivered = DeliveredFormat{width_, height_};
+        return kBackendOk;
+    }
+
+    int32_t StartStreaming(FrameCallback onFrame) override {
+        if (streaming_) return kBackendOk;
+        if (buffers_.empty()) return EINVAL;
+        for (uint32_t i = 0; i < buffers_.size(); ++i) {
+            if (!Queue(i)) return Errno();
+        }
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (calls_.Ioctl(fd_, VIDIOC_STREAMON, &type) != 0) return Errno();
+        stop_ = false;
+        streaming_ = true;
+        thread_ = std::thread([this, onFrame = std::move(onFrame)] { Stream(onFrame); });
+        return kBackendOk;
+    }
+
+    int32_t StopStreaming() override {
+        if (!streaming_) return kBackendOk;
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        streaming_ = false;
+        v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (calls_.Ioctl(fd_, VIDIOC_STREAMOFF, &type) != 0) {
+            const int32_t error = Errno();
+            // A camera that is gone has stopped by itself.
+            return error == ENODEV ? kBackendOk : error;
+        }
+        return kBackendOk;
+    }
+
+    void SetEventCallback(DeviceEventCallback onEvent) override {
+        std::lock_guard<std::mutex> guard(eventLock_);
+        onEvent_ = std::move(onEvent);
+    }
+
+    bool QueryControl(ControlId id, ControlRange& range) override {
+        const auto mapping = MappingOf(id);
+        if (!mapping) return false;
+        v4l2_queryctrl query{};
+        query.id = mapping->cid;
+        if (calls_.Ioctl(fd_, VIDIOC_QUERYCTRL, &query) != 0 || (query.flags & V4L2_CTRL_FLAG_DISABLED) != 0) {
+            return false;
+        }
+        if (id == ControlId::Exposure) {
+            range.minimum = ExposureMinimumFromV4l2(query.minimum);
+            range.maximum = ExposureMaximumFromV4l2(query.maximum);
+            range.step = 1;
+            range.defaultValue = ExposureFromV4l2(query.default_value);
+            range.autoCapable = HasControl(V4L2_CID_EXPOSURE_AUTO);
+        } else if (id == ControlId::ExposureMode) {
+            range = ControlRange{0, 1, 1, IsAutoExposure(query.default_value) ? 1 : 0, true};
+        } else {
+            range.minimum = query.minimum;
+            range.maximum = query.maximum;
+            range.step = query.step;
+            range.defaultValue = query.default_value;
+            range.autoCapable = mapping->autoCid != 0 && HasControl(mapping->autoCid);
+        }
+        return true;
+    }
+
+    bool GetControl(ControlId id, int32_t& value) override {
+        const auto mapping = MappingOf(id);
+        if (!mapping) return false;
+        v4l2_control control{};
+        control.id = mapping->cid;
+        if (calls_.Ioctl(fd_, VIDIOC_G_CTRL, &control) != 0) return false;
+        if (id == ControlId::Exposure) {
+            value = ExposureFromV4l2(control.value);
+        } else if (id == ControlId::ExposureMode) {
+            value = IsAutoExposure(control.value) ? 1 : 0;
+        } else {
+            value = control.value;
+        }
+        return true;
+    }
+
+    bool SetControl(ControlId id, int32_t value) override {
+        const auto mapping = MappingOf(id);
+        if (!mapping) return false;
+        if (id == ControlId::ExposureMode) {
+            if (value == 0) return SetRaw(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
+            // UVC cameras offer aperture priority as their automatic mode; others the full one.
+            return SetRaw(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY) ||
+                   SetRaw(V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_AUTO);
+        }
+        if (mapping->autoCid != 0) {
+            SetRaw(mapping->autoCid, 0);  // a manual value needs the automatic mode off
+        }
+        return SetRaw(mapping->cid, id == ControlId::Exposure ? ExposureToV4l2(value) : value);
+    }
+
+    int32_t OpenControlChannel() override {
+        if (fd_ < 0) return kControlChannelNoHandle;
+        std::string descriptors;
+        unitId_.reset();
+        if (calls_.ReadSysfs(UsbDeviceFolder(node_) + "/descriptors", descriptors)) {
+            unitId_ = FindExtensionUnit(descriptors, SensorExtensionGuid());
+        }
+        channelOpen_ = true;
+        return kControlChannelOk;
+    }
+
+    void CloseControlChannel() override {
+        channelOpen_ = false;
+        unitId_.reset();
+    }
+
+    bool GetExtensionControl(uint8_t selector, int32_t& value, uint32_t& capabilities) override {
+        uint16_t length = 0;
+        uint8_t info = 0;
+        if (!ExtensionLength(selector, length) || !XuQuery(selector, UVC_GET_INFO, &info, 1)) return false;
+        std::vector<uint8_t> data(length, 0);
+        if (!XuQuery(selector, UVC_GET_CUR, data.data(), length)) return false;
+        uint32_t raw = 0;
+        for (std::size_t i = 0; i < data.size() && i < 4; ++i) raw |= static_cast<uint32_t>(data[i]) << (8 * i);
+        value = static_cast<int32_t>(raw);
+        capabilities = info;
+        return true;
+    }
+
+    bool SetExtensionControl(uint8_t selector, int32_t value) override {
+        uint16_t length = 0;
+        if (!ExtensionLength(selector, length)) return false;
+        std::vector<uint8_t> data(length, 0);
+        const auto raw = static_cast<uint32_t>(value);
+        for (std::size_t i = 0; i < data.size() && i < 4; ++i) data[i] = static_cast<uint8_t>(raw >> (8 * i));
+        return XuQuery(selector, UVC_SET_CUR, data.data(), length);
+    }
+
+private:
+    struct Mapped {
+        void* address;
+        std::size_t length;
+    };
+
+    static uint32_t FourccOf(PixelFormat format) {
+        switch (format) {
+        case PixelFormat::RGB24: return V4L2_PIX_FMT_BGR24;
+        case PixelFormat::YUY2: return V4L2_PIX_FMT_YUYV;
+        case PixelFormat::MJPG: return V4L2_PIX_FMT_MJPEG;
+        case PixelFormat::Other: return 0;
+        }
+        return 0;
+    }
+
+    static bool IsAutoExposure(int32_t mode) {
+        return mode == V4L2_EXPOSURE_AUTO || mode == V4L2_EXPOSURE_APERTURE_PRIORITY;
+    }
+
+    void AddSizes(uint32_t fourcc, std::vector<FormatCapability>& out) {
+        const PixelFormat format = FormatOf(fourcc);
+        for (uint32_t index = 0;; ++index) {
+            v4l2_frmsizeenum size{};
+            size.index = index;
+            size.pixel_format = fourcc;
+            if (calls_.Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
+            if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+                out.push_back({format, static_cast<int32_t>(size.discrete.width), static_cast<int32_t>(size.discrete.height)});
+                continue;
+            }
+            // A size range: offer the standard sensor size where it fits, then the largest.
+            const auto& s = size.stepwise;
+            const uint32_t stepW = s.step_width == 0 ? 1 : s.step_width;
+            const uint32_t stepH = s.step_height == 0 ? 1 : s.step_height;
+            if (320 >= s.min_width && 320 <= s.max_width && (320 - s.min_width) % stepW == 0 && 240 >= s.min_height &&
+                240 <= s.max_height && (240 - s.min_height) % stepH == 0) {
+                out.push_back({format, 320, 240});
+            }
+            out.push_back({format, static_cast<int32_t>(s.max_width), static_cast<int32_t>(s.max_height)});
+            break;
+        }
+    }
+
+    int32_t ReadCurrentFormat() {
+        v4l2_format current{};
+        current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (calls_.Ioctl(fd_, VIDIOC_G_FMT, &current) != 0) return Errno();
+        fourcc_ = current.fmt.pix.pixelformat;
+        width_ = static_cast<int32_t>(current.fmt.pix.width);
+        height_ = static_cast<int32_t>(current.fmt.pix.height);
+        bytesPerLine_ = current.fmt.pix.bytesperline;
+        return kBackendOk;
+    }
+
+    bool HasControl(uint32_t cid) {
+        v4l2_queryctrl query{};
+        query.id = cid;
+        return calls_.Ioctl(fd_, VIDIOC_QUERYCTRL, &query) == 0 && (query.flags & V4L2_CTRL_FLAG_DISABLED) == 0;
+    }
+
+    bool SetRaw(uint32_t cid, int32_t value) {
+        v4l2_control control{};
+        control.id = cid;
+        control.value = value;
+        return calls_.Ioctl(fd_, VIDIOC_S_CTRL, &control) == 0;
+    }
+
+    bool XuQuery(uint8_t selector, uint8_t query, uint8_t* data, uint16_t size) {
+        if (!channelOpen_ || !unitId_) return false;
+        uvc_xu_control_query request{};
+        request.unit = *unitId_;
+        request.selector = selector;
+        request.query = query;
+        request.size = size;
+        request.data = data;
+        return calls_.Ioctl(fd_, UVCIOC_CTRL_QUERY, &request) == 0;
+    }
+
+    bool ExtensionLength(uint8_t selector, uint16_t& length) {
+        uint8_t bytes[2] = {0, 0};
+        if (!XuQuery(selector, UVC_GET_LEN, bytes, 2)) return false;
+        length = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return length > 0;
+    }
+
+    bool Queue(uint32_t index) {
+        v4l2_buffer buffer{};
+        buffer.index = index;
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        return calls_.Ioctl(fd_, VIDIOC_QBUF, &buffer) == 0;
+    }
+
+    void ReleaseBuffers() {
+        for (const Mapped& mapped : buffers_) calls_.Munmap(mapped.address, mapped.length);
+        if (!buffers_.empty()) {
+            v4l2_requestbuffers request{};
+            request.count = 0;
+            request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            request.memory = V4L2_MEMORY_MMAP;
+            calls_.Ioctl(fd_, VIDIOC_REQBUFS, &request);
+        }
+        buffers_.clear();
+    }
+
+    void Stream(const FrameCallback& onFrame) {
+        cv::Mat frame;
+        while (!stop_) {
+            pollfd waiting{fd_, POLLIN, 0};
+            const int ready = calls_.Poll(&waiting, 1, kPollTimeoutMs);
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (ready == 0) continue;
+            if ((waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (waiting.revents & POLLIN) == 0) {
+                ReportRemovalIfGone();
+                break;
+            }
+            v4l2_buffer buffer{};
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = V4L2_MEMORY_MMAP;
+            if (calls_.Ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
+                if (errno == EAGAIN || errno == EINTR) continue;
+                if (errno == ENODEV) ReportRemoval();
+                else ReportRemovalIfGone();
+                break;
+            }
+            if (buffer.index < buffers_.size() && (buffer.flags & V4L2_BUF_FLAG_ERROR) == 0 &&
+                ConvertToBottomUpBgr(fourcc_, static_cast<const uint8_t*>(buffers_[buffer.index].address),
+                                     std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length), width_,
+                                     height_, bytesPerLine_, frame)) {
+                onFrame(frame.data, frame.total() * frame.elemSize());
+            }
+            if (!Queue(buffer.index)) {
+                if (errno == ENODEV) ReportRemoval();
+                break;
+            }
+        }
+    }
+
+    // A poll error without ENODEV: ask the device whether it is still there.
+    void ReportRemovalIfGone() {
+        v4l2_capability capability{};
+        if (calls_.Ioctl(fd_, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV) ReportRemoval();
+    }
+
+    void ReportRemoval() {
+        std::lock_guard<std::mutex> guard(eventLock_);
+        if (removalReported_) return;
+        removalReported_ = true;
+        if (onEvent_) onEvent_(DeviceEvent{kEventDeviceLost, this, 0});
+    }
+
+    V4l2DeviceCalls& calls_;
+    std::string node_;
+    int fd_;
+    uint32_t fourcc_ = 0;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::size_t bytesPerLine_ = 0;
+    std::vector<Mapped> buffers_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    bool streaming_ = false;
+    std::mutex eventLock_;
+    DeviceEventCallback onEvent_;
+    bool removalReported_ = false;
+    bool channelOpen_ = false;
+    std::optional<uint8_t> unitId_;
+};
+
+}  // namespace
+
+V4l2Backend::V4l2Backend(V4l2DeviceCalls& calls) : calls_(calls) {}
+
+int32_t V4l2Backend::EnumerateDevices(std::vector<VideoDeviceInfo>& out) {
+    out.clear();
+    for (const std::string& node : calls_.ListVideoNodes()) {
+        const int fd = calls_.Open(node, O_RDWR | O_NONBLOCK);
+        if (fd < 0) continue;
+        v4l2_capability capability{};
+        const bool queried = calls_.Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0;
+        calls_.Close(fd);
+        if (!queried) continue;
+        const uint32_t caps = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? capability.device_caps
+                                                                                     : capability.capabilities;
+        // Metadata and output nodes of the same camera are not capture devices.
+        if ((caps & V4L2_CAP_VIDEO_CAPTURE) == 0 || (caps & V4L2_CAP_STREAMING) == 0) continue;
+
+        VideoDeviceInfo info;
+        info.path = node;
+        info.friendlyName.assign(reinterpret_cast<const char*>(capability.card),
+                                 strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
+        const std::string busInfo(reinterpret_cast<const char*>(capability.bus_info),
+                                  strnlen(reinterpret_cast<const char*>(capability.bus_info), sizeof capability.bus_info));
+        std::string vendor;
+        std::string product;
+        std::string usbIds;
+        if (calls_.ReadSysfs(UsbDeviceFolder(node) + "/idVendor", vendor) &&
+            calls_.ReadSysfs(UsbDeviceFolder(node) + "/idProduct", product)) {
+            usbIds = "USB\\VID_" + UpperHex4(vendor) + "&PID_" + UpperHex4(product);
+            std::string interfaceNumber;
+            if (calls_.ReadSysfs(InterfaceFolder(node) + "/bInterfaceNumber", interfaceNumber)) {
+                usbIds += "&MI_" + Trimmed(interfaceNumber);
+            }
+            usbIds += "\\";
+        }
+        info.displayName = "v4l2:" + usbIds + busInfo + ":" + node;
+        out.push_back(std::move(info));
+    }
+    return kBackendOk;
+}
+
+std::unique_ptr<VideoDevice> V4l2Backend::OpenDevice(const VideoDeviceInfo& info, int32_t& result) {
+    const int fd = calls_.Open(info.path, O_RDWR | O_NONBLOCK);
+    if (fd < 0) {
+        result = Errno();
+        return nullptr;
+    }
+    result = kBackendOk;
+    return std::make_unique<V4l2Device>(calls_, info.path, fd);
+}
+
+}  // namespace zp

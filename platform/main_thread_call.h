@@ -1,0 +1,48 @@
+// Runs work on the main thread for another thread and waits for its answer there, as a modal
+// box on the capture thread would. Cancel() releases every waiting thread at once and makes
+// later calls answer at once, so shutdown can stop the capture thread without a deadlock.
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace zp {
+
+class MainThreadCall {
+public:
+    // `context` lives on the main thread; work posted to it runs there.
+    explicit MainThreadCall(QObject* context);
+    ~MainThreadCall();
+
+    // On the main thread: runs `work` at once. Elsewhere: runs it on the main thread and waits.
+    // After Cancel() (or while the wait is cancelled) answers `cancelled` without running it.
+    int Run(std::function<int()> work, int cancelled);
+
+    void Cancel();
+    bool Cancelled() const;
+    // Allows waits again (a new run of the program's loop, and tests).
+    void Reset();
+
+    static bool OnMainThread();
+
+private:
+    struct Pending {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        int result = 0;
+        int cancelledResult = 0;
+    };
+    static void Finish(Pending& pending, int result);
+
+    QObject* context_;
+    mutable std::mutex mutex_;
+    std::set<std::shared_ptr<Pending>> pending_;
+    bool cancelled_ = false;
+};
+
+}  // namespace zp

@@ -1,0 +1,689 @@
+#include "platform/qt_desktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPainter>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/window_messages.h"
+#include "platform/key_codes.h"
+#include "platform/splash_picture.h"
+#include "platform/x11_hot_key.h"
+#include "richtext/message_box.h"
+#include "ui/text/message_request.h"
+
+namespace zp {
+namespace {
+
+constexpr int kNoWindowError = 1400;  // the classic "invalid window handle" code
+
+bool IsRichText(const std::string& text) {
+    // Only an explicit document start counts: a composed message may quote file names or
+    // texts with angle brackets that must be shown as they are.
+    return text.rfind("<qt>", 0) == 0 || text.rfind("<html", 0) == 0;
+}
+
+DesktopRect ToDesktopRect(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+}  // namespace
+
+QtDesktop::QtDesktop(QObject* parent) : QObject(parent), mainCall_(this) {
+    hotKey_ = new X11HotKey(this);
+    connect(hotKey_, &X11HotKey::Pressed, this,
+            [this](int id) { Deliver(WM_HOTKEY, static_cast<uintptr_t>(id), 0); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+            WatchScreen(screen);
+            OnDisplayChanged();
+        });
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this](QSessionManager& /*manager*/) { EndSession(true); });
+    }
+    WatchScreen(QGuiApplication::primaryScreen());
+    RefreshMetrics();
+}
+
+QtDesktop::~QtDesktop() {
+    mainCall_.Cancel();
+    for (auto& [id, timer] : timers_) {
+        delete timer;
+    }
+    timers_.clear();
+    delete overlay_.data();
+    delete mainWindow_.data();
+}
+
+// ---- Wiring helpers -----------------------------------------------------------------------
+
+bool QtDesktop::Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return events_ == nullptr ? true : events_->Handle(message, wParam, lParam);
+}
+
+void QtDesktop::RunOnMain(std::function<void()> work) {
+    if (MainThreadCall::OnMainThread()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    }
+}
+
+bool QtDesktop::TimerRunning(uint32_t id) const {
+    auto it = timers_.find(id);
+    return it != timers_.end() && it->second->isActive();
+}
+
+void QtDesktop::BringForwardForSecondStart() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    if (minimized_ || !visible_) {
+        Deliver(WM_COMMAND, CmdRestore, 0);
+    }
+    if (mainWindow_ != nullptr) {
+        Activate();
+    }
+}
+
+void QtDesktop::EndSession(bool logOff) {
+    Deliver(WM_ENDSESSION, 1, logOff ? ENDSESSION_LOGOFF : 0);
+    // The logic shut down and posts no quit for this message: the process ends here.
+    QCoreApplication::exit(0);
+}
+
+// ---- Main window --------------------------------------------------------------------------
+
+int QtDesktop::CreateMainWindow() {
+    if (mainWindow_ != nullptr) {
+        return 0;
+    }
+    mainWindow_ = new MainWindow(*this);
+    RefreshMetrics();
+    mainWindow_->setGeometry(ToQRect(Metrics().workArea));
+    return 0;
+}
+
+void QtDesktop::DestroyMainWindow() {
+    for (auto& [id, timer] : timers_) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    timers_.clear();
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    MainWindow* window = mainWindow_;
+    mainWindow_ = nullptr;
+    window->hide();
+    // Later: this may run inside one of the window's own event handlers.
+    window->deleteLater();
+    minimized_ = false;
+    visible_ = false;
+}
+
+bool QtDesktop::MainWindowExists() const { return mainWindow_ != nullptr; }
+
+void QtDesktop::SetTitle(const std::string& title) {
+    if (mainWindow_ != nullptr) {
+        mainWindow_->setWindowTitle(QString::fromStdString(title));
+    }
+}
+
+void QtDesktop::ApplyState(Qt::WindowStates state) {
+    applyingState_ = true;
+    mainWindow_->setWindowState(state);
+    applyingState_ = false;
+}
+
+void QtDesktop::ShowMaximized() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    logicMovedWindow_ = true;
+    applyingState_ = true;
+    mainWindow_->showMaximized();
+    applyingState_ = false;
+    VisibilityChanged();
+}
+
+void QtDesktop::Minimize() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    logicMovedWindow_ = true;
+    applyingState_ = true;
+    mainWindow_->showMinimized();
+    applyingState_ = false;
+    VisibilityChanged();
+}
+
+void QtDesktop::Hide() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    logicMovedWindow_ = true;
+    mainWindow_->hide();
+    VisibilityChanged();
+}
+
+void QtDesktop::SetTopmost(bool topmost) {
+    if (mainWindow_ == nullptr ||
+        mainWindow_->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) {
+        return;
+    }
+    // Changing the flag re-creates the native window hidden: show it again as it was.
+    const bool wasVisible = mainWindow_->isVisible();
+    const Qt::WindowStates state = mainWindow_->windowState();
+    applyingState_ = true;
+    mainWindow_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    if (wasVisible) {
+        mainWindow_->setWindowState(state);
+        mainWindow_->show();
+    }
+    applyingState_ = false;
+    VisibilityChanged();
+}
+
+void QtDesktop::Activate() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+    mainWindow_->Client()->setFocus();
+}
+
+void QtDesktop::MoveMainWindow(const DesktopRect& rect) {
+    if (mainWindow_ != nullptr) {
+        mainWindow_->setGeometry(ToQRect(rect));
+    }
+}
+
+DesktopSize QtDesktop::MainClientSize() const {
+    if (mainWindow_ == nullptr) {
+        return {};
+    }
+    const QSize size = mainWindow_->Client()->size();
+    return {size.width(), size.height()};
+}
+
+bool QtDesktop::IsMinimized() const { return minimized_; }
+
+bool QtDesktop::IsVisible() const { return visible_; }
+
+void QtDesktop::Invalidate() {
+    RunOnMain([this] {
+        if (mainWindow_ != nullptr) {
+            mainWindow_->Client()->update();
+        }
+    });
+}
+
+void QtDesktop::InvalidateRect(const DesktopRect& rect) {
+    RunOnMain([this, rect] {
+        if (mainWindow_ != nullptr) {
+            mainWindow_->Client()->update(ToQRect(rect));
+        }
+    });
+}
+
+void QtDesktop::RepaintNow() {
+    mainCall_.Run(
+        [this] {
+            if (mainWindow_ != nullptr && mainWindow_->isVisible()) {
+                mainWindow_->Client()->repaint();
+            }
+            return 0;
+        },
+        0);
+}
+
+void QtDesktop::EnableMenuItem(uint32_t commandId, bool enabled) {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    if (QAction* action = mainWindow_->Action(commandId)) {
+        action->setEnabled(enabled);
+    }
+}
+
+// ---- Overlay window -----------------------------------------------------------------------
+
+int QtDesktop::CreateOverlayWindow(const DesktopRect& rect) {
+    if (mainWindow_ == nullptr) {
+        return kNoWindowError;
+    }
+    if (overlay_ == nullptr) {
+        overlay_ = new OverlayWindow(*this, mainWindow_);
+    }
+    overlay_->setGeometry(ToQRect(rect));
+    overlay_->hide();
+    return 0;
+}
+
+void QtDesktop::DestroyOverlayWindow() {
+    if (overlay_ != nullptr) {
+        QWidget* overlay = overlay_;
+        overlay_ = nullptr;
+        overlay->hide();
+        overlay->deleteLater();
+    }
+}
+
+bool QtDesktop::OverlayExists() const { return overlay_ != nullptr; }
+
+void QtDesktop::ShowOverlay() {
+    if (overlay_ != nullptr) {
+        overlay_->show();
+        overlay_->raise();
+    }
+}
+
+void QtDesktop::HideOverlay() {
+    RunOnMain([this] {
+        if (overlay_ != nullptr) {
+            overlay_->hide();
+        }
+    });
+}
+
+void QtDesktop::InvalidateOverlay() {
+    RunOnMain([this] {
+        if (overlay_ != nullptr) {
+            overlay_->update();
+        }
+    });
+}
+
+void QtDesktop::MoveOverlayWindow(const DesktopRect& rect) {
+    if (overlay_ != nullptr) {
+        overlay_->setGeometry(ToQRect(rect));
+    }
+}
+
+// ---- Splash -------------------------------------------------------------------------------
+
+bool QtDesktop::ShowSplash(const std::string& companyName) {
+    splash_ = LoadSplashPicture(QStringLiteral("splash.jpg"));
+    if (splash_.isNull()) {
+        splash_ = RenderTextSplash(QString::fromStdString(companyName));
+    }
+    Invalidate();
+    return !splash_.isNull();
+}
+
+void QtDesktop::ReleaseSplash() {
+    splash_ = QImage();
+    Invalidate();
+}
+
+// ---- Messages and dialogs -----------------------------------------------------------------
+
+QWidget* QtDesktop::OwnerOf(BoxOwner owner) const {
+    QWidget* widget = nullptr;
+    switch (owner) {
+        case BoxOwner::MainWindow: widget = mainWindow_; break;
+        case BoxOwner::OverlayWindow: widget = overlay_; break;
+        case BoxOwner::CoverageWindow: widget = coverageWindow_; break;
+        case BoxOwner::NoOwner: break;
+    }
+    // A hidden or minimised owner would hide its box with it.
+    if (widget != nullptr && (!widget->isVisible() || widget->isMinimized())) {
+        widget = nullptr;
+    }
+    return widget;
+}
+
+int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
+    MessageBoxOptions options;
+    options.owner = OwnerOf(request.owner);
+    options.caption = QString::fromStdString(request.caption);
+    options.text = QString::fromStdString(request.text);
+    options.richText = IsRichText(request.text);
+    options.style = request.style | (request.topmost ? box_style::kTopmost : 0U);
+    if (request.onHelp) {
+        options.style |= box_style::kHelp;
+        options.onHelp = request.onHelp;
+    }
+    options.countdownSeconds = request.countdownSeconds;
+    options.countdownTickMs = countdownTickMs_;
+    options.details = QString::fromStdString(request.details);
+    options.detailsCaption = QString::fromStdString(request.detailsCaption);
+    for (const auto& [id, caption] : request.buttonCaptions) {
+        options.buttonCaptions[id] = QString::fromStdString(caption);
+    }
+    // On the heap: the owner may be destroyed while the box runs, and takes the box with it.
+    QPointer<MessageBox> box = new MessageBox(options);
+    openBoxes_.insert(box.data());
+    MessageBox* raw = box.data();
+    const int result = box->exec();
+    openBoxes_.erase(raw);
+    delete box.data();
+    return result;
+}
+
+int QtDesktop::ShowMessageBox(const MessageBoxRequest& request) {
+    return mainCall_.Run([this, request] { return ShowBoxHere(request); }, box::kNone);
+}
+
+int QtDesktop::RunDialog(DialogId dialog) {
+    constexpr int kCancelled = 2;
+    return dialogRunner_ ? dialogRunner_(dialog, mainWindow_) : kCancelled;
+}
+
+void QtDesktop::OpenButtonTest() {
+    if (buttonTestOpener_) {
+        buttonTestOpener_(mainWindow_);
+    }
+}
+
+int QtDesktop::OpenDocument(const std::string& path) {
+    constexpr int kNotFound = 2;
+    constexpr int kDenied = 5;
+    constexpr int kNoApplication = 31;
+    const QString file = QString::fromStdString(path);
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return kNotFound;
+    }
+    if (!info.isReadable()) {
+        return kDenied;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 0
+                                                                                  : kNoApplication;
+}
+
+// ---- Timers, posting, quitting ------------------------------------------------------------
+
+bool QtDesktop::SetTimer(uint32_t id, uint32_t periodMs) {
+    QTimer*& timer = timers_[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { Deliver(WM_TIMER, id, 0); });
+    }
+    timer->start(static_cast<int>(periodMs));
+    return true;
+}
+
+void QtDesktop::KillTimer(uint32_t id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) {
+        return;
+    }
+    it->second->stop();
+    it->second->deleteLater();  // the timer may be the one whose expiry is being handled
+    timers_.erase(it);
+}
+
+void QtDesktop::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, msg, wParam, lParam] {
+            // Like a message to a destroyed window: nobody is left to take it.
+            if (mainWindow_ != nullptr) {
+                Deliver(msg, wParam, lParam);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void QtDesktop::PostQuit(int exitCode) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
+        Qt::QueuedConnection);
+}
+
+void QtDesktop::CancelWaits() {
+    mainCall_.Cancel();
+    RunOnMain([this] {
+        const std::set<MessageBox*> open = openBoxes_;
+        for (MessageBox* box : open) {
+            box->Cancel();
+        }
+    });
+}
+
+// ---- Input and feedback -------------------------------------------------------------------
+
+void QtDesktop::KeyEvent(QKeyEvent* event, bool down) {
+    const uint32_t key = VirtualKeyOf(event->key());
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    // A modifier's own event reports the state before it: correct it by the event.
+    const std::pair<uint32_t, Qt::KeyboardModifier> own[] = {
+        {VK_SHIFT, Qt::ShiftModifier}, {VK_CONTROL, Qt::ControlModifier}, {VK_MENU, Qt::AltModifier}};
+    for (const auto& [vk, flag] : own) {
+        if (key == vk) {
+            modifiers.setFlag(flag, down);
+        }
+    }
+    keyModifiers_ = modifiers;
+    if (key == 0) {
+        event->ignore();
+        return;
+    }
+    if (down) {
+        keysDown_.insert(key);
+    } else if (!event->isAutoRepeat()) {
+        keysDown_.erase(key);
+    } else {
+        return;  // the releases between auto-repeated presses
+    }
+    Deliver(down ? WM_KEYDOWN : WM_KEYUP, key, 0);
+}
+
+bool QtDesktop::IsKeyDown(uint32_t virtualKey) const {
+    // On X11 the server knows the modifiers even when the last key went to another window.
+    const Qt::KeyboardModifiers modifiers =
+        OnX11() ? QGuiApplication::queryKeyboardModifiers() : keyModifiers_;
+    switch (virtualKey) {
+        case VK_SHIFT: return modifiers.testFlag(Qt::ShiftModifier);
+        case VK_CONTROL: return modifiers.testFlag(Qt::ControlModifier);
+        case VK_MENU: return modifiers.testFlag(Qt::AltModifier);
+        default: return keysDown_.count(virtualKey) != 0;
+    }
+}
+
+void QtDesktop::PointerOver() {
+    cursorSet_ = false;
+    Deliver(WM_SETCURSOR, 0, 0);
+    if (!cursorSet_ && mainWindow_ != nullptr && cursor_ != CursorKind::Arrow) {
+        // Default processing: the class cursor, the arrow.
+        cursor_ = CursorKind::Arrow;
+        mainWindow_->Client()->setCursor(Qt::ArrowCursor);
+    }
+}
+
+void QtDesktop::SetCursor(CursorKind cursor) {
+    cursorSet_ = true;
+    cursor_ = cursor;
+    const Qt::CursorShape shape = cursor == CursorKind::Wait ? Qt::WaitCursor : Qt::ArrowCursor;
+    if (mainWindow_ != nullptr) {
+        mainWindow_->Client()->setCursor(shape);
+    }
+    if (overlay_ != nullptr) {
+        overlay_->setCursor(shape);
+    }
+}
+
+void QtDesktop::Beep() { QApplication::beep(); }
+
+bool QtDesktop::RegisterHotKey(int id, uint32_t modifiers, uint32_t virtualKey) {
+    return hotKey_->Register(id, modifiers, virtualKey);
+}
+
+void QtDesktop::UnregisterHotKey(int id) { hotKey_->Unregister(id); }
+
+void QtDesktop::CloseRequested() { Deliver(WM_CLOSE, 0, 0); }
+
+void QtDesktop::VisibilityChanged() {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    minimized_ = mainWindow_->isMinimized();
+    visible_ = mainWindow_->isVisible();
+}
+
+void QtDesktop::WindowStateChanged(Qt::WindowStates before) {
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    VisibilityChanged();
+    if (applyingState_) {
+        return;
+    }
+    const Qt::WindowStates now = mainWindow_->windowState();
+    uintptr_t command = 0;
+    if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized)) {
+        command = SC_MINIMIZE;
+    } else if (before.testFlag(Qt::WindowMinimized) && !now.testFlag(Qt::WindowMinimized)) {
+        command = SC_RESTORE;
+    } else if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized)) {
+        command = SC_MAXIMIZE;
+    } else if (before.testFlag(Qt::WindowMaximized) && !now.testFlag(Qt::WindowMaximized)) {
+        command = SC_RESTORE;
+    }
+    if (command == 0) {
+        return;
+    }
+    logicMovedWindow_ = false;
+    const bool defaultProcessing = Deliver(WM_SYSCOMMAND, command, 0);
+    if (!defaultProcessing && !logicMovedWindow_ && mainWindow_ != nullptr) {
+        // Swallowed (a minimise while busy): the window goes back to how it was.
+        ApplyState(before);
+        if (!before.testFlag(Qt::WindowMinimized)) {
+            mainWindow_->show();
+        }
+        VisibilityChanged();
+    }
+}
+
+// ---- Painting -----------------------------------------------------------------------------
+
+void QtDesktop::PaintScreen(QPainter& painter, const QRect& client, ScreenKind screen,
+                            PaintColour background) {
+    if (screen == ScreenKind::Splash) {
+        painter.fillRect(client, ToQColor(background));
+        if (!splash_.isNull()) {
+            const QPoint origin((client.width() - splash_.width()) / 2,
+                                (client.height() - splash_.height()) / 2);
+            painter.drawImage(origin, splash_);
+        }
+        return;
+    }
+    if (screenPainter_) {
+        screenPainter_(painter, client, screen, background);
+        return;
+    }
+    painter.fillRect(client, ToQColor(background));
+}
+
+void QtDesktop::PaintMainWindow(QPainter& painter, QSize client) {
+    if (events_ == nullptr) {
+        return;
+    }
+    QtCanvas canvas(painter, client,
+                    [this](QPainter& p, const QRect& r, ScreenKind s, PaintColour b) {
+                        PaintScreen(p, r, s, b);
+                    });
+    events_->Paint(canvas);
+}
+
+void QtDesktop::PaintOverlayWindow(QPainter& painter, QSize client) {
+    if (events_ == nullptr) {
+        return;
+    }
+    QtCanvas canvas(painter, client,
+                    [this](QPainter& p, const QRect& r, ScreenKind s, PaintColour b) {
+                        PaintScreen(p, r, s, b);
+                    });
+    events_->PaintOverlay(canvas);
+}
+
+// ---- Desktop facts ------------------------------------------------------------------------
+
+void QtDesktop::WatchScreen(QScreen* screen) {
+    if (watchedScreen_ != nullptr) {
+        disconnect(watchedScreen_, nullptr, this, nullptr);
+    }
+    watchedScreen_ = screen;
+    if (screen != nullptr) {
+        connect(screen, &QScreen::geometryChanged, this, &QtDesktop::OnDisplayChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { RefreshMetrics(); });
+    }
+}
+
+void QtDesktop::OnDisplayChanged() {
+    RefreshMetrics();
+    if (mainWindow_ != nullptr) {
+        Deliver(WM_DISPLAYCHANGE, 0, 0);
+    }
+}
+
+void QtDesktop::RefreshMetrics() {
+    DesktopMetrics metrics;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect geometry = screen->geometry();
+        metrics.screen = {geometry.width(), geometry.height()};
+        // Positions are relative to the primary screen, whose top-left is (0, 0) to the logic.
+        metrics.workArea = ToDesktopRect(screen->availableGeometry().translated(-geometry.topLeft()));
+    }
+    const QStyle* style = QApplication::style();
+    metrics.captionHeight = style != nullptr ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    metrics.borderWidth = style != nullptr ? style->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    metrics.menuHeight = mainWindow_ != nullptr ? mainWindow_->menuBar()->sizeHint().height()
+                                                : QFontMetrics(QApplication::font()).height() + 8;
+    std::lock_guard lock(metricsMutex_);
+    metrics_ = metrics;
+}
+
+DesktopMetrics QtDesktop::Metrics() const {
+    std::lock_guard lock(metricsMutex_);
+    return metrics_;
+}
+
+int QtDesktop::TextLineHeight() const {
+    const QFont font = mainWindow_ != nullptr ? mainWindow_->font() : QApplication::font();
+    return QFontMetrics(font).height();
+}
+
+DesktopSize QtDesktop::MeasureText(const std::string& text) const {
+    const QFont font = mainWindow_ != nullptr ? mainWindow_->font() : QApplication::font();
+    const QRect box = QFontMetrics(font).boundingRect(
+        QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
+        QString::fromStdString(text));
+    return {box.width(), box.height()};
+}
+
+std::optional<MouseSettings> QtDesktop::ReadMouseSettings() const {
+    // The desktops we run on keep double-click and drag settings in their own configuration
+    // (GNOME, KDE, X resources); none is reachable through a common interface, so they are
+    // left alone.
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        qInfo("zorvanepen: the desktop's double-click and drag settings are not reachable; "
+              "they stay as they are while tracking");
+    });
+    return std::nullopt;
+}
+
+bool QtDesktop::WriteMouseSettings(const MouseSettings& /*settings*/) { return false; }
+
+TrayCreation QtDesktop::CreateTrayIcon(const std::string& tip) {
+    return trayFactory_ ? trayFactory_(tip) : TrayCreation{};
+}
+
+}  // namespace zp

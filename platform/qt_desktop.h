@@ -1,0 +1,174 @@
+// The desktop services of the program on Qt (and X11 where it runs there): the main and overlay
+// windows, timers, posting from any thread, message boxes shown on the main thread for any
+// thread, the hot key, cursor, beep, metrics, splash, display changes and the end of the
+// session. The parts that belong to other screens (dialogs, the tray icon, the pen-button
+// test, the whole-screen pictures) come in through hooks.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/desktop.h"
+#include "platform/desktop_windows.h"
+#include "platform/main_thread_call.h"
+#include "platform/qt_canvas.h"
+#include "platform/window_events.h"
+
+class QScreen;
+class QTimer;
+
+namespace zp {
+
+class MessageBox;
+class X11HotKey;
+
+class QtDesktop final : public QObject, public Desktop, private WindowHost {
+    Q_OBJECT
+
+public:
+    // Needs a QApplication; lives on the main thread.
+    explicit QtDesktop(QObject* parent = nullptr);
+    ~QtDesktop() override;
+
+    // ---- Wiring ---------------------------------------------------------------------------
+    void SetEvents(WindowEvents* events) { events_ = events; }
+    void SetScreenPainter(ScreenPainter painter) { screenPainter_ = std::move(painter); }
+    void SetDialogRunner(std::function<int(DialogId, QWidget* owner)> runner) {
+        dialogRunner_ = std::move(runner);
+    }
+    void SetButtonTestOpener(std::function<void(QWidget* owner)> opener) {
+        buttonTestOpener_ = std::move(opener);
+    }
+    void SetTrayFactory(std::function<TrayCreation(const std::string& tip)> factory) {
+        trayFactory_ = std::move(factory);
+    }
+    // The window that owns the coverage question (BoxOwner::CoverageWindow).
+    void SetCoverageWindow(QWidget* window) { coverageWindow_ = window; }
+    // The length of one counted second of message-box countdowns (tests shorten it).
+    void SetCountdownTickMs(int ms) { countdownTickMs_ = ms; }
+
+    MainWindow* Window() const { return mainWindow_; }
+    QWidget* Overlay() const { return overlay_; }
+    bool HasSplash() const { return !splash_.isNull(); }
+    bool TimerRunning(uint32_t id) const;
+
+    // A later start asked for the window (command 40002): restore it when it is hidden or
+    // minimised, then bring it forward. Ignored while there is no main window (loading).
+    void BringForwardForSecondStart();
+    // The session ends or the process is told to terminate: the logic shuts down, the loop ends
+    // with 0.
+    void EndSession(bool logOff);
+
+    // ---- Desktop --------------------------------------------------------------------------
+    int CreateMainWindow() override;
+    void DestroyMainWindow() override;
+    bool MainWindowExists() const override;
+    void SetTitle(const std::string& title) override;
+    void ShowMaximized() override;
+    void Minimize() override;
+    void Hide() override;
+    void SetTopmost(bool topmost) override;
+    void Activate() override;
+    void MoveMainWindow(const DesktopRect& rect) override;
+    DesktopSize MainClientSize() const override;
+    bool IsMinimized() const override;
+    bool IsVisible() const override;
+    void Invalidate() override;
+    void InvalidateRect(const DesktopRect& rect) override;
+    void RepaintNow() override;
+    void EnableMenuItem(uint32_t commandId, bool enabled) override;
+
+    int CreateOverlayWindow(const DesktopRect& rect) override;
+    void DestroyOverlayWindow() override;
+    bool OverlayExists() const override;
+    void ShowOverlay() override;
+    void HideOverlay() override;
+    void InvalidateOverlay() override;
+    void MoveOverlayWindow(const DesktopRect& rect) override;
+
+    bool ShowSplash(const std::string& companyName) override;
+    void ReleaseSplash() override;
+
+    int ShowMessageBox(const MessageBoxRequest& request) override;
+    int RunDialog(DialogId dialog) override;
+    void OpenButtonTest() override;
+    int OpenDocument(const std::string& path) override;
+
+    bool SetTimer(uint32_t id, uint32_t periodMs) override;
+    void KillTimer(uint32_t id) override;
+    void Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
+    void PostQuit(int exitCode) override;
+    void CancelWaits() override;
+
+    bool IsKeyDown(uint32_t virtualKey) const override;
+    void SetCursor(CursorKind cursor) override;
+    void Beep() override;
+    bool RegisterHotKey(int id, uint32_t modifiers, uint32_t virtualKey) override;
+    void UnregisterHotKey(int id) override;
+
+    DesktopMetrics Metrics() const override;
+    int TextLineHeight() const override;
+    DesktopSize MeasureText(const std::string& text) const override;
+    std::optional<MouseSettings> ReadMouseSettings() const override;
+    bool WriteMouseSettings(const MouseSettings& settings) override;
+
+    TrayCreation CreateTrayIcon(const std::string& tip) override;
+
+private:
+    // WindowHost
+    bool Deliver(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void PaintMainWindow(QPainter& painter, QSize client) override;
+    void PaintOverlayWindow(QPainter& painter, QSize client) override;
+    void KeyEvent(QKeyEvent* event, bool down) override;
+    void WindowStateChanged(Qt::WindowStates before) override;
+    void VisibilityChanged() override;
+    void PointerOver() override;
+    void CloseRequested() override;
+
+    int ShowBoxHere(const MessageBoxRequest& request);
+    QWidget* OwnerOf(BoxOwner owner) const;
+    void PaintScreen(QPainter& painter, const QRect& client, ScreenKind screen, PaintColour background);
+    void RefreshMetrics();
+    void WatchScreen(QScreen* screen);
+    void OnDisplayChanged();
+    void RunOnMain(std::function<void()> work);
+    void ApplyState(Qt::WindowStates state);
+
+    WindowEvents* events_ = nullptr;
+    ScreenPainter screenPainter_;
+    std::function<int(DialogId, QWidget*)> dialogRunner_;
+    std::function<void(QWidget*)> buttonTestOpener_;
+    std::function<TrayCreation(const std::string&)> trayFactory_;
+
+    QPointer<MainWindow> mainWindow_;
+    QPointer<QWidget> overlay_;
+    QPointer<QWidget> coverageWindow_;
+    QImage splash_;
+    std::map<uint32_t, QTimer*> timers_;
+    std::set<MessageBox*> openBoxes_;
+    MainThreadCall mainCall_;
+    X11HotKey* hotKey_ = nullptr;
+    QPointer<QScreen> watchedScreen_;
+    int countdownTickMs_ = 1000;
+
+    std::atomic<bool> minimized_{false};
+    std::atomic<bool> visible_{false};
+    mutable std::mutex metricsMutex_;
+    DesktopMetrics metrics_;
+    Qt::KeyboardModifiers keyModifiers_ = Qt::NoModifier;
+    std::set<uint32_t> keysDown_;
+
+    bool applyingState_ = false;     // our own window-state changes are not system commands
+    bool logicMovedWindow_ = false;  // set when the logic minimises, hides or shows meanwhile
+    bool cursorSet_ = false;         // set when the logic chose a cursor during WM_SETCURSOR
+    CursorKind cursor_ = CursorKind::Arrow;
+};
+
+}  // namespace zp

@@ -1,0 +1,53 @@
+#include "sim/pointer_recorder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zp::sim {
+
+PointerRecorder::PointerRecorder(PenPath path, cv::Size desktop)
+    : path_(std::move(path)), desktop_(desktop) {}
+
+void PointerRecorder::RecordMove(double seconds, cv::Point2d pointer) {
+    PointerMove m;
+    m.time = seconds;
+    m.pointer = pointer;
+    m.pen = path_.At(seconds);
+    if (m.pen.on) m.error = cv::norm(pointer - m.pen.position);
+    std::lock_guard<std::mutex> lock(mutex_);
+    moves_.push_back(m);
+}
+
+void PointerRecorder::RecordAbsolute(double seconds, int32_t dx, int32_t dy) {
+    RecordMove(seconds, {dx * desktop_.width / 65535.0, dy * desktop_.height / 65535.0});
+}
+
+std::vector<PointerMove> PointerRecorder::Moves() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return moves_;
+}
+
+PointerSummary PointerRecorder::Summarise() const {
+    std::vector<double> errors;
+    PointerSummary s;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        s.moves = moves_.size();
+        for (const PointerMove& m : moves_) {
+            if (m.pen.on) errors.push_back(m.error);
+        }
+    }
+    s.measured = errors.size();
+    if (errors.empty()) return s;
+    std::sort(errors.begin(), errors.end());
+    double sum = 0.0;
+    for (double e : errors) sum += e;
+    s.mean = sum / errors.size();
+    s.max = errors.back();
+    // Nearest-rank percentile: the smallest error that at least 95 % of the moves reach.
+    std::size_t rank = static_cast<std::size_t>(std::ceil(0.95 * errors.size()));
+    s.p95 = errors[std::max<std::size_t>(rank, 1) - 1];
+    return s;
+}
+
+}  // namespace zp::sim

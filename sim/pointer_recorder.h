@@ -1,0 +1,49 @@
+// Records the program's absolute pointer moves next to where the pen truly was, and summarises
+// the error in screen pixels.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "sim/pen_path.h"
+
+namespace zp::sim {
+
+struct PointerMove {
+    double time = 0.0;
+    cv::Point2d pointer;  // where the program put the pointer (screen pixels)
+    PenState pen;         // where the pen was
+    double error = 0.0;   // distance, when the pen was lit
+};
+
+struct PointerSummary {
+    std::size_t moves = 0;        // all moves recorded
+    std::size_t measured = 0;     // moves made while the pen was lit
+    double mean = 0.0;
+    double p95 = 0.0;
+    double max = 0.0;
+};
+
+class PointerRecorder {
+public:
+    PointerRecorder(PenPath path, cv::Size desktop);
+
+    // A move in screen pixels at a time in seconds of the run. Safe from any thread.
+    void RecordMove(double seconds, cv::Point2d pointer);
+    // A move in absolute pointer units (0 ... 65535 across the desktop).
+    void RecordAbsolute(double seconds, int32_t dx, int32_t dy);
+
+    std::vector<PointerMove> Moves() const;
+    PointerSummary Summarise() const;
+
+private:
+    PenPath path_;
+    cv::Size desktop_;
+    mutable std::mutex mutex_;
+    std::vector<PointerMove> moves_;
+};
+
+}  // namespace zp::sim

@@ -1,0 +1,66 @@
+// Renders what the virtual camera sees: the desktop picture on the screen plane, the dim wall
+// around it, optical blur, hot spots, room light, the sensor's response and the pen's spot.
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+#include "sim/camera_response.h"
+#include "sim/pen_path.h"
+#include "sim/scenario.h"
+#include "sim/virtual_camera.h"
+
+namespace zp::sim {
+
+struct FrameTruth {
+    double time = 0.0;
+    PenState pen;                 // true screen state of the pen
+    bool penVisible = false;      // lit, in front of the camera and inside the picture
+    cv::Point2d penCamera;        // its projection (upright picture)
+};
+
+class SceneRenderer {
+public:
+    explicit SceneRenderer(const Scenario& scenario);
+
+    // The desktop picture (BGR, 8 bits). A new size is a new desktop: the maps are rebuilt.
+    void SetScreen(const cv::Mat& bgr);
+    // Frames of another size see through the same lens at a scaled resolution.
+    void SetFrameSize(cv::Size size);
+
+    cv::Size FrameSize() const { return frameSize_; }
+    cv::Size DesktopSize() const { return desktop_; }
+    const CameraGeometry& Geometry() const { return geometry_; }
+
+    // Ambient light at a time, after the scripted light changes.
+    double AmbientAt(double seconds) const;
+    FrameTruth TruthAt(double seconds) const;
+
+    // Radiance the camera receives (CV_32FC3, upright), before the sensor.
+    cv::Mat RenderRadiance(double seconds);
+    // The finished frame, upright, CV_8UC3 BGR.
+    cv::Mat Render(uint64_t frameIndex, double seconds, const SensorSettings& settings,
+                   FrameTruth* truth = nullptr);
+
+    // The pen's light alone, in 8-bit steps (CV_32FC3), for a spot at a camera position.
+    cv::Mat PenLayer(cv::Point2d camera) const;
+
+private:
+    void Rebuild();
+    void PrepareScreen();
+
+    Scenario scenario_;
+    PenPath pen_;
+    cv::Size desktop_;
+    cv::Size frameSize_;
+    cv::Mat screenLinear_;  // CV_32FC3 radiance of the desktop picture
+    cv::Mat screenSampled_; // the same, shrunk so that samples do not skip pixels
+    CameraGeometry geometry_;
+    ScreenMaps maps_;       // into screenSampled_
+    double shrink_ = 1.0;   // desktop pixels per pixel of screenSampled_
+    bool dirty_ = true;
+    bool screenChanged_ = true;
+};
+
+}  // namespace zp::sim

@@ -1,0 +1,167 @@
+#include "sim/virtual_camera.h"
+
+#include <cmath>
+
+#include <opencv2/calib3d.hpp>
+
+namespace zp::sim {
+
+namespace {
+
+constexpr float kMiss = -1e4f;
+
+cv::Matx33d Rotation(const cv::Vec3d& rvec) {
+    cv::Matx33d r;
+    cv::Rodrigues(rvec, r);
+    return r;
+}
+
+}  // namespace
+
+PoseSpec PoseLookingAt(const cv::Vec3d& centre, const cv::Vec3d& target, double rollDegrees) {
+    // Camera axes in plane coordinates: z along the view, y as close to the screen's "down"
+    // as the view allows, x = y cross z.
+    cv::Vec3d z = cv::normalize(target - centre);
+    cv::Vec3d down(0.0, 1.0, 0.0);
+    cv::Vec3d x = down.cross(z);
+    double n = cv::norm(x);
+    PoseSpec pose;
+    if (n < 1e-9) {
+        pose.rvec = {NAN, NAN, NAN};
+        pose.tvec = {NAN, NAN, NAN};
+        return pose;
+    }
+    x /= n;
+    cv::Vec3d y = z.cross(x);
+    double a = rollDegrees * CV_PI / 180.0;
+    cv::Vec3d xr = std::cos(a) * x + std::sin(a) * y;
+    cv::Vec3d yr = -std::sin(a) * x + std::cos(a) * y;
+    cv::Matx33d r(xr[0], xr[1], xr[2], yr[0], yr[1], yr[2], z[0], z[1], z[2]);
+    cv::Vec3d rvec;
+    cv::Rodrigues(r, rvec);
+    pose.rvec = rvec;
+    pose.tvec = -(r * centre);
+    return pose;
+}
+
+CameraGeometry MakeGeometry(const Scenario& scenario, cv::Size frameSize, cv::Size desktopSize) {
+    const LensSpec& l = scenario.lens;
+    double sx = static_cast<double>(frameSize.width) / l.width;
+    double sy = static_cast<double>(frameSize.height) / l.height;
+    CameraGeometry g;
+    // Pixel centres sit at integers, so scaling keeps the image edge (-0.5) fixed.
+    g.cameraMatrix = cv::Matx33d(l.fx * sx, 0, (l.cx + 0.5) * sx - 0.5,  //
+                                 0, l.fy * sy, (l.cy + 0.5) * sy - 0.5,  //
+                                 0, 0, 1);
+    g.distortion = (cv::Mat_<double>(1, 4) << l.k1, l.k2, l.p1, l.p2);
+    g.frameSize = frameSize;
+    g.rvec = scenario.pose.rvec;
+    g.tvec = scenario.pose.tvec;
+    g.desktopSize = desktopSize;
+    // The aspect is that of the shown picture, so it follows a changed desktop size.
+    DesktopSpec d = scenario.desktop;
+    d.width = desktopSize.width;
+    d.height = desktopSize.height;
+    g.aspectFactor = d.AspectFactor();
+    return g;
+}
+
+std::vector<cv::Point2d> ProjectScreenPoints(const CameraGeometry& g,
+                                             const std::vector<cv::Point2d>& screen) {
+    std::vector<cv::Point3d> plane;
+    plane.reserve(screen.size());
+    for (const auto& p : screen) {
+        plane.emplace_back(g.aspectFactor * p.x, p.y, 0.0);
+    }
+    std::vector<cv::Point2d> camera;
+    if (plane.empty()) return camera;
+    cv::projectPoints(plane, g.rvec, g.tvec, g.cameraMatrix, g.distortion, camera);
+    return camera;
+}
+
+double ScreenPointDepth(const CameraGeometry& g, cv::Point2d screen) {
+    cv::Matx33d r = Rotation(g.rvec);
+    cv::Vec3d p(g.aspectFactor * screen.x, screen.y, 0.0);
+    cv::Vec3d c = r * p + g.tvec;
+    return c[2];
+}
+
+namespace {
+
+// Intersects the ray through a normalised image point with the screen plane.
+struct PlaneCaster {
+    explicit PlaneCaster(const CameraGeometry& g) : aspect(g.aspectFactor) {
+        rt = Rotation(g.rvec).t();
+        centre = -(rt * g.tvec);
+    }
+    bool Cast(double x, double y, cv::Point2d& screen) const {
+        cv::Vec3d d = rt * cv::Vec3d(x, y, 1.0);
+        if (std::fabs(d[2]) < 1e-12) return false;
+        double lambda = -centre[2] / d[2];
+        if (lambda <= 0.0) return false;
+        screen = {(centre[0] + lambda * d[0]) / aspect, centre[1] + lambda * d[1]};
+        return true;
+    }
+    cv::Matx33d rt;
+    cv::Vec3d centre;
+    double aspect;
+};
+
+cv::TermCriteria UndistortCriteria() {
+    return {cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 200, 1e-12};
+}
+
+}  // namespace
+
+bool CameraToScreen(const CameraGeometry& g, cv::Point2d camera, cv::Point2d& screen) {
+    std::vector<cv::Point2d> in{camera}, out;
+    cv::undistortPoints(in, out, g.cameraMatrix, g.distortion, cv::noArray(), cv::noArray(),
+                        UndistortCriteria());
+    return PlaneCaster(g).Cast(out[0].x, out[0].y, screen);
+}
+
+ScreenMaps BuildScreenMaps(const CameraGeometry& g, int supersample) {
+    ScreenMaps maps;
+    maps.supersample = supersample;
+    const int w = g.frameSize.width * supersample;
+    const int h = g.frameSize.height * supersample;
+    std::vector<cv::Point2d> samples;
+    samples.reserve(static_cast<std::size_t>(w) * h);
+    for (int b = 0; b < h; ++b) {
+        for (int a = 0; a < w; ++a) {
+            samples.emplace_back((a + 0.5) / supersample - 0.5, (b + 0.5) / supersample - 0.5);
+        }
+    }
+    std::vector<cv::Point2d> normalised;
+    cv::undistortPoints(samples, normalised, g.cameraMatrix, g.distortion, cv::noArray(),
+                        cv::noArray(), UndistortCriteria());
+    PlaneCaster caster(g);
+    maps.mapX.create(h, w, CV_32FC1);
+    maps.mapY.create(h, w, CV_32FC1);
+    const double dw = g.desktopSize.width;
+    const double dh = g.desktopSize.height;
+    long seen = 0;
+    long centres = 0;
+    std::size_t i = 0;
+    for (int b = 0; b < h; ++b) {
+        auto* mx = maps.mapX.ptr<float>(b);
+        auto* my = maps.mapY.ptr<float>(b);
+        const bool centreRow = (b % supersample) == supersample / 2;
+        for (int a = 0; a < w; ++a, ++i) {
+            cv::Point2d s;
+            bool hit = caster.Cast(normalised[i].x, normalised[i].y, s) && s.x >= 0.0 &&
+                       s.y >= 0.0 && s.x <= dw && s.y <= dh;
+            // A screen position x lies between pixel centres x - 0.5 and x + 0.5.
+            mx[a] = hit ? static_cast<float>(s.x - 0.5) : kMiss;
+            my[a] = hit ? static_cast<float>(s.y - 0.5) : kMiss;
+            if (centreRow && (a % supersample) == supersample / 2) {
+                ++centres;
+                if (hit) ++seen;
+            }
+        }
+    }
+    maps.coverage = centres > 0 ? static_cast<double>(seen) / centres : 0.0;
+    return maps;
+}
+
+}  // namespace zp::sim

@@ -1,0 +1,86 @@
+// Frames from a second thread while the main thread switches modes, pumps requests and takes
+// input: nothing crashes, every gate and mode change is seen in order, and the run ends in a
+// consistent state. Meant to run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "tests/app/app_harness.h"
+
+namespace zp::testing {
+namespace {
+
+using DispatchThreads = AppHarness;
+
+TEST_F(DispatchThreads, FramesDuringModeSwitchesAreSafe) {
+    workflows_.hotSpotsEmpty = false;
+    StartRunning();
+    ASSERT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+    app_->Modes().aligned = 1;
+    app_->Modes().gainFound = 1;
+
+    // Results that never end the program: go on, finished, failed, no spot.
+    std::mt19937 scriptRandom(7);
+    const int32_t results[] = {2, 2, 2, StepFinished, StepFailed, StepNoSpot};
+    for (int i = 0; i < 4000; ++i) {
+        workflows_.QueueResult(results[scriptRandom() % std::size(results)],
+                               scriptRandom() % 3 == 0 ? 10020 : 0);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread capture([&] {
+        std::vector<uint8_t> frame(320 * 240 * 3, 0);
+        while (!stop.load(std::memory_order_acquire)) {
+            app_->OnFrame(frame.data(), frame.size());
+            delivered.fetch_add(1, std::memory_order_relaxed);
+            std::this_thread::yield();
+        }
+    });
+
+    std::mt19937 random(11);
+    const int32_t targets[] = {ModeIdle, ModeAutoAlign, ModeManualAlign, ModeFindGain, ModeTrack,
+                               DefaultAlignment};
+    for (int i = 0; i < 1500; ++i) {
+        switch (random() % 6) {
+            case 0:
+            case 1:
+                app_->EnterMode(targets[random() % std::size(targets)]);
+                break;
+            case 2:
+                Pump();
+                break;
+            case 3:
+                app_->Procedure().Handle(WM_KEYDOWN, VK_RETURN, 0);
+                app_->Procedure().Handle(WM_KEYUP, VK_RETURN, 0);
+                break;
+            case 4:
+                app_->OnDisplayChange();
+                break;
+            default:
+                app_->RepaintNow();
+                break;
+        }
+        if (i % 100 == 0) std::this_thread::yield();
+    }
+    // Let the frames see the final mode for a while.
+    app_->EnterMode(ModeIdle);
+    while (delivered.load() < 50) std::this_thread::yield();
+
+    stop = true;
+    capture.join();
+    Pump();
+    EXPECT_FALSE(app_->IsShutDown());
+    const int32_t mode = app_->Modes().mode.Load();
+    EXPECT_GE(mode, ModeIdle);
+    EXPECT_LE(mode, ModeTrack);
+    EXPECT_EQ(app_->Gates().painting.Load(), 0);
+
+    app_->Shutdown();
+    EXPECT_TRUE(desktop_.waitsCancelled.load());
+}
+
+}  // namespace
+}  // namespace zp::testing

@@ -1,0 +1,265 @@
+// Start-up in its order, its failures, the way back to the main thread after the first frame,
+// and every exit path.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/app/app_harness.h"
+
+namespace zp::testing {
+namespace {
+
+using Startup = AppHarness;
+using Shown = FakeMessages::Shown;
+
+TEST_F(Startup, ReachesTheFirstFrameWithWindowSplashGraphAndHotKey) {
+    ASSERT_TRUE(StartApp());
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeStarting);
+    EXPECT_TRUE(desktop_.mainExists.load());
+    EXPECT_TRUE(desktop_.overlayExists.load());
+    EXPECT_EQ(desktop_.overlayRect, (DesktopRect{0, 0, 1024, 768}));
+    EXPECT_FALSE(desktop_.overlayVisible.load());
+    EXPECT_TRUE(desktop_.visible.load());
+    EXPECT_TRUE(app_->HasSplash());
+    EXPECT_EQ(desktop_.title, "Pennix 100");
+    EXPECT_EQ(desktop_.hotKeys, (std::map<int, uint32_t>{{40005, VK_G}}));
+    EXPECT_EQ(app_->PreloadedText(20005), "text20005");
+    EXPECT_EQ(app_->PreloadedText(10027), "text10027");
+    EXPECT_EQ(workflows_.board, (BoardGeometry{7, 5, 3, 2}));
+    EXPECT_TRUE(messages_.All().empty());
+    // The defaults of the files that may be missing were written.
+    EXPECT_TRUE(std::filesystem::exists(kDisplayAspectFileName));
+    EXPECT_TRUE(std::filesystem::exists(kScreenCorrectionFileName));
+}
+
+TEST_F(Startup, TheSplashGoesWhenTheWorkflowsStart) {
+    StartRunning();
+    EXPECT_FALSE(app_->HasSplash());
+    EXPECT_EQ(desktop_.splashReleases, 1);
+    EXPECT_EQ(desktop_.priorityRaised, 1);
+}
+
+struct MissingFileCase {
+    const char* file;
+    bool truncate;  // a short file instead of a missing one
+};
+
+class StartupFileError : public AppHarness, public ::testing::WithParamInterface<MissingFileCase> {};
+
+TEST_P(StartupFileError, NamesTheFileAndEnds) {
+    const MissingFileCase c = GetParam();
+    if (c.truncate) {
+        std::filesystem::resize_file(c.file, 3);
+    } else {
+        std::filesystem::remove(c.file);
+    }
+    EXPECT_FALSE(StartApp());
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"fileError", 10003, c.file}}));
+    EXPECT_FALSE(desktop_.mainExists.load());
+    EXPECT_FALSE(desktop_.overlayExists.load());
+    EXPECT_EQ(sensor_.sink_, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StartupFileError,
+                         ::testing::Values(MissingFileCase{"zorvane_param.zvd", false},
+                                           MissingFileCase{"zorvane_param.zvd", true},
+                                           MissingFileCase{"zorvane_chbrd.zvd", false},
+                                           MissingFileCase{"zorvane_chbrd.zvd", true},
+                                           MissingFileCase{"zorvane_detector.zvd", false}));
+
+TEST_F(Startup, AnEmptyProductNameEndsBeforeAnyWindow) {
+    ParamRecord param;
+    SetWideText(param.companyName, "Zorvane");
+    ASSERT_EQ(WriteParamRecord(kParamFileName, param), FileResult::Ok);
+    EXPECT_FALSE(StartApp());
+    EXPECT_EQ(messages_.Ids(), (std::vector<int32_t>{10003}));
+    EXPECT_FALSE(desktop_.mainExists.load());
+}
+
+TEST_F(Startup, WindowCreationFailureShowsTheSystemError) {
+    desktop_.createMainError = 12;
+    EXPECT_FALSE(StartApp());
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"systemError", 10001, "12"}}));
+}
+
+TEST_F(Startup, OverlayFailureShowsTheSystemErrorAndDestroysTheWindow) {
+    desktop_.createOverlayError = 8;
+    EXPECT_FALSE(StartApp());
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"systemError", 10001, "8"}}));
+    EXPECT_FALSE(desktop_.mainExists.load());
+}
+
+TEST_F(Startup, AMissingDeviceEndsAfterItsOwnMessages) {
+    sensor_.startupOk = false;
+    EXPECT_FALSE(StartApp());
+    EXPECT_TRUE(messages_.All().empty());  // the device check shows its own
+    EXPECT_FALSE(desktop_.mainExists.load());
+    EXPECT_FALSE(desktop_.overlayExists.load());
+}
+
+TEST_F(Startup, AGraphThatCannotBeBuiltShowsItsErrorAndShutsDown) {
+    sensor_.buildOk = false;
+    EXPECT_FALSE(StartApp());
+    EXPECT_EQ(messages_.All(),
+              (std::vector<Shown>{{"internalError", 10001, "0x80004005\nno sensor"}}));
+    EXPECT_TRUE(app_->IsShutDown());
+    EXPECT_FALSE(desktop_.mainExists.load());
+    EXPECT_TRUE(desktop_.hotKeys.empty());
+}
+
+TEST_F(Startup, AHotKeyHeldElsewhereIsIgnored) {
+    desktop_.hotKeyFree = false;
+    ASSERT_TRUE(StartApp());
+    EXPECT_TRUE(messages_.All().empty());
+}
+
+TEST_F(Startup, AnImpossibleTrayWarnsAndGoesOn) {
+    desktop_.trayImpossible = true;
+    desktop_.nextTray = std::make_unique<FakeTrayIcon>();
+    StartRunning();
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"warning", 10005, ""}}));
+    EXPECT_EQ(app_->Tray(), nullptr);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+}
+
+TEST_F(Startup, ALateTaskbarIsWaitedForAtMostTwentyTicks) {
+    auto tray = std::make_unique<FakeTrayIcon>();
+    tray->shown = false;
+    FakeTrayIcon* icon = tray.get();
+    desktop_.nextTray = std::move(tray);
+    StartRunning();
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeSensorReady);
+    EXPECT_EQ(desktop_.priorityLowered, 1);
+    ASSERT_EQ(desktop_.timers.count(TrayWaitTimerId), 1u);
+    EXPECT_EQ(desktop_.timers[TrayWaitTimerId], 1000u);
+
+    for (int tick = 0; tick < 20; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
+    EXPECT_EQ(icon->retries, 20);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeSensorReady);
+    app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);  // the 21st
+    EXPECT_EQ(icon->retries, 20);
+    EXPECT_EQ(desktop_.timers.count(TrayWaitTimerId), 0u);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+}
+
+TEST_F(Startup, ATaskbarThatComesUpEndsTheWaitEarly) {
+    auto tray = std::make_unique<FakeTrayIcon>();
+    tray->shown = false;
+    tray->addSucceedsAfter = 3;
+    desktop_.nextTray = std::move(tray);
+    StartRunning();
+    for (int tick = 0; tick < 3; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+    EXPECT_EQ(desktop_.timers.count(TrayWaitTimerId), 0u);
+}
+
+using Exit = AppHarness;
+
+TEST_F(Exit, ShutdownTwiceDoesItsWorkOnce) {
+    StartRunning();
+    ForceMode(ModeIdle);
+    app_->Modes().gainFound = 1;
+    workflows_.hotSpotsEmpty = false;
+    app_->EnterMode(ModeTrack);
+    ASSERT_TRUE(app_->MouseGuard().Applied());
+
+    app_->Procedure().Handle(WM_ENDSESSION, 1, 0);
+    app_->Procedure().Handle(MsgSessionEnd, 0, 0);
+    app_->Shutdown();
+
+    EXPECT_TRUE(app_->IsShutDown());
+    EXPECT_EQ(Application::Instance(), nullptr);
+    EXPECT_EQ(sensor_.stops.load(), 1);
+    EXPECT_EQ(workflows_.hotSpotClears.load(), 1);
+    EXPECT_FALSE(app_->MouseGuard().Applied());
+    EXPECT_EQ(desktop_.mouseWrites.back(), (MouseSettings{500, 4, 4, 4, 4}));
+    EXPECT_TRUE(desktop_.hotKeys.empty());
+    EXPECT_FALSE(desktop_.mainExists.load());
+    EXPECT_FALSE(desktop_.overlayExists.load());
+    EXPECT_TRUE(desktop_.waitsCancelled.load());
+    EXPECT_EQ(desktop_.quitPosts.load(), 1);
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+    // Nothing acts after the shutdown.
+    Frame();
+    KeyDown(VK_A, {VK_CONTROL});
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeTrack);
+}
+
+TEST_F(Exit, EndSessionWithoutEndingIsIgnored) {
+    StartRunning();
+    app_->Procedure().Handle(WM_ENDSESSION, 0, 0);
+    EXPECT_FALSE(app_->IsShutDown());
+    app_->Procedure().Handle(WM_ENDSESSION, 0, ENDSESSION_LOGOFF);
+    EXPECT_TRUE(app_->IsShutDown());
+}
+
+TEST_F(Exit, ExitAsksAndCancelKeepsRunning) {
+    StartRunning();
+    messages_.QueueAnswer(false);
+    Command(CmdExit);
+    EXPECT_FALSE(app_->IsShutDown());
+    EXPECT_EQ(messages_.Ids(), (std::vector<int32_t>{10060}));
+}
+
+TEST_F(Exit, EveryConfirmedExitEndsWithCodeZero) {
+    struct Way {
+        const char* name;
+        std::function<void()> trigger;
+    };
+    const std::vector<Way> ways = {
+        {"command", [this] { Command(CmdExit); }},
+        {"close", [this] { app_->Procedure().Handle(WM_CLOSE, 0, 0); }},
+        {"ctrl+alt+x while busy",
+         [this] {
+             ForceMode(ModeFindGain, 1);
+             KeyDown(VK_X, {VK_CONTROL, VK_MENU});
+         }},
+    };
+    for (const Way& way : ways) {
+        StartRunning();
+        messages_.Clear();
+        desktop_.quitPosts = 0;
+        way.trigger();
+        EXPECT_TRUE(app_->IsShutDown()) << way.name;
+        EXPECT_EQ(messages_.Ids(), (std::vector<int32_t>{10060})) << way.name;
+        EXPECT_EQ(desktop_.quitCode.load(), 0) << way.name;
+        app_.reset();
+        desktop_.waitsCancelled = false;
+    }
+}
+
+TEST_F(Exit, XWithoutBothModifiersDoesNothing) {
+    StartRunning();
+    KeyDown(VK_X, {VK_CONTROL});
+    KeyDown(VK_X, {VK_MENU});
+    EXPECT_FALSE(app_->IsShutDown());
+    EXPECT_TRUE(messages_.All().empty());
+}
+
+TEST_F(Exit, SensorRemovalShowsTheFatalMessageAndEnds) {
+    StartRunning();
+    app_->Procedure().Handle(MsgGraphNotify, 0, 0);  // another graph event
+    EXPECT_FALSE(app_->IsShutDown());
+    sensor_.lost = true;
+    app_->Procedure().Handle(MsgGraphNotify, 0, 0);
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"fatal", 10012, ""}}));
+    EXPECT_TRUE(app_->IsShutDown());
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+}
+
+TEST_F(Exit, QuitRequestHoldsFramesAndShutsDown) {
+    StartRunning();
+    app_->Procedure().Handle(MsgAppRequest, ReqQuit, 0);
+    EXPECT_TRUE(app_->IsShutDown());
+    EXPECT_EQ(app_->Gates().framesSuspended.Load(), 1);
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+}
+
+TEST_F(Exit, DestroyPostsTheQuit) {
+    StartRunning();
+    app_->Procedure().Handle(WM_DESTROY, 0, 0);
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+}
+
+}  // namespace
+}  // namespace zp::testing

@@ -1,0 +1,271 @@
+// The V4L2 backend over a played UVC camera.
+#include <gtest/gtest.h>
+
+#include <linux/videodev2.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "capture/sensor_capture.h"
+#include "capture/v4l2/exposure_units.h"
+#include "capture/v4l2/uvc_descriptors.h"
+#include "capture/v4l2/v4l2_backend.h"
+#include "fake_uvc_camera.h"
+#include "test_sinks.h"
+
+namespace zp {
+namespace {
+
+using test::FakeUvcCamera;
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Flat 16 x 16 blocks of varied colours: no edge inside a JPEG block or a YUYV pixel pair, so
+// every format reproduces the picture up to its rounding. The top rows differ from the bottom
+// ones so that the row order shows.
+cv::Mat TestPicture() {
+    cv::Mat picture(240, 320, CV_8UC3);
+    for (int by = 0; by < 15; ++by) {
+        for (int bx = 0; bx < 20; ++bx) {
+            const cv::Scalar colour((bx * 37 + by * 11) % 200 + 30, (bx * 13 + by * 53) % 200 + 30, (by * 15) % 200 + 30);
+            cv::rectangle(picture, cv::Rect(bx * 16, by * 16, 16, 16), colour, cv::FILLED);
+        }
+    }
+    return picture;
+}
+
+TEST(V4l2Enumeration, CaptureNodesWithUsbIdsAndCardName) {
+    FakeUvcCamera camera;
+    V4l2Backend backend(camera);
+    std::vector<VideoDeviceInfo> devices;
+    ASSERT_EQ(backend.EnumerateDevices(devices), kBackendOk);
+    ASSERT_EQ(devices.size(), 1u);  // the metadata node is not a camera
+    EXPECT_EQ(devices[0].friendlyName, "USB2.0 VGA WebCam");
+    EXPECT_EQ(devices[0].path, "/dev/video0");
+    EXPECT_NE(devices[0].displayName.find("USB\\VID_05E1&PID_0500&MI_00\\"), std::string::npos) << devices[0].displayName;
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+TEST(V4l2Enumeration, NativeFormatsOnlyInDeviceOrder) {
+    FakeUvcCamera camera;
+    camera.formats = {{V4L2_PIX_FMT_MJPEG, {{1280, 720}, {320, 240}}, false},
+                      {V4L2_PIX_FMT_BGR24, {{320, 240}}, true},  // what libv4l2 would add
+                      {V4L2_PIX_FMT_YUYV, {{320, 240}}, false},
+                      {V4L2_PIX_FMT_NV12, {{320, 240}}, false}};
+    V4l2Backend backend(camera);
+    std::vector<VideoDeviceInfo> devices;
+    backend.EnumerateDevices(devices);
+    int32_t result = -1;
+    auto device = backend.OpenDevice(devices.at(0), result);
+    ASSERT_TRUE(device);
+    std::vector<FormatCapability> formats;
+    ASSERT_EQ(device->ListFormats(formats), kBackendOk);
+    ASSERT_EQ(formats.size(), 4u);
+    EXPECT_EQ(formats[0].format, PixelFormat::MJPG);
+    EXPECT_EQ(formats[0].width, 1280);
+    EXPECT_EQ(formats[1].format, PixelFormat::MJPG);
+    EXPECT_EQ(formats[2].format, PixelFormat::YUY2);
+    EXPECT_EQ(formats[3].format, PixelFormat::Other);
+    device.reset();
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+struct PictureCase {
+    const char* name;
+    std::vector<test::FakeFormat> formats;
+    uint32_t fourcc;
+    int32_t subtype;
+    double maxError;
+};
+
+class PictureThroughFormat : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureThroughFormat, ArrivesAsBottomUpBgr) {
+    const PictureCase& c = GetParam();
+    FakeUvcCamera camera;
+    camera.formats = c.formats;
+    camera.picture = TestPicture();
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    test::RecordingSink sink;
+    sink.KeepFrames(true);
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240)) << capture.ErrorText();
+    EXPECT_EQ(capture.SubtypeIndex(), c.subtype);
+    EXPECT_EQ(camera.chosenFourcc(), c.fourcc);
+    EXPECT_EQ(camera.chosenRateDenominator(), 30u);
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 2; }));
+    capture.TeardownGraph();
+    EXPECT_EQ(camera.OpenFds(), 0);
+
+    const auto frames = sink.Frames();
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(frames[0].size(), 230400u);
+    // The expected frame: the picture with its rows in reverse order.
+    cv::Mat expected;
+    cv::flip(TestPicture(), expected, 0);
+    const cv::Mat got(240, 320, CV_8UC3, const_cast<uint8_t*>(frames[0].data()));
+    cv::Mat difference;
+    cv::absdiff(got, expected, difference);
+    double maxDifference = 0.0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &maxDifference);
+    EXPECT_LE(maxDifference, c.maxError);
+    // Upside down would be far off.
+    cv::Mat upright;
+    cv::absdiff(got, TestPicture(), upright);
+    EXPECT_GT(cv::mean(upright.reshape(1))[0], 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureThroughFormat,
+    ::testing::Values(PictureCase{"BGR24", {{V4L2_PIX_FMT_BGR24, {{320, 240}}, false}}, V4L2_PIX_FMT_BGR24, kSubtypeRGB24, 0.0},
+                      PictureCase{"YUYV", {{V4L2_PIX_FMT_MJPEG, {{320, 240}}, false}, {V4L2_PIX_FMT_YUYV, {{320, 240}}, false}},
+                                  V4L2_PIX_FMT_YUYV, kSubtypeYUY2, 3.0},
+                      PictureCase{"MJPG", {{V4L2_PIX_FMT_YUYV, {{640, 480}}, false}, {V4L2_PIX_FMT_MJPEG, {{320, 240}}, false}},
+                                  V4L2_PIX_FMT_MJPEG, kSubtypeMJPG, 6.0}),
+    [](const ::testing::TestParamInfo<PictureCase>& p) { return std::string(p.param.name); });
+
+TEST(V4l2Backend, UnplugWhileStreamingGivesOneRemoval) {
+    FakeUvcCamera camera;
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    test::RecordingSink sink;
+    test::CountingTarget target;
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(&target, &sink, 320, 240));
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 3; }));
+    camera.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return target.posts.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(target.posts.load(), 1);
+    EXPECT_TRUE(capture.IsSensorLost());
+    capture.ResetControls(false);
+    capture.TeardownGraph();
+    EXPECT_EQ(target.posts.load(), 1);
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+TEST(V4l2Backend, TeardownWhileFramesFlowStopsDelivery) {
+    FakeUvcCamera camera;
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    test::RecordingSink sink;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+        ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240));
+        ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 1; }));
+        capture.TeardownGraph();
+        const int seen = sink.frames.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(sink.frames.load(), seen);
+        sink.frames = 0;
+    }
+    EXPECT_EQ(sink.overlaps.load(), 0);
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+TEST(V4l2Controls, RangesExposureAndExtensionUnit) {
+    FakeUvcCamera camera;
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    test::RecordingSink sink;
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240));
+    const ControlEntry& exposure = capture.CameraTable()[kExposure];
+    ASSERT_EQ(exposure.valid, 1);
+    EXPECT_EQ(exposure.minimum, -13);  // 1 step of 100 us is 2^-13.3 s
+    EXPECT_EQ(exposure.maximum, -1);   // 0.5 s
+    EXPECT_EQ(exposure.defaultValue, -6);
+    EXPECT_EQ(capture.ImageTable()[kBrightness].minimum, -64);
+    EXPECT_EQ(capture.ImageTable()[kHue].valid, 0);
+
+    EXPECT_TRUE(capture.SetExposure(-5));
+    EXPECT_EQ(camera.controls[V4L2_CID_EXPOSURE_ABSOLUTE].value, 313);  // 10000 / 32 = 312.5
+    EXPECT_EQ(camera.controls[V4L2_CID_EXPOSURE_AUTO].value, V4L2_EXPOSURE_MANUAL);
+    EXPECT_TRUE(capture.SetImageProperty(kWhiteBalance, 5000));
+    EXPECT_EQ(camera.controls[V4L2_CID_AUTO_WHITE_BALANCE].value, 0);
+    EXPECT_EQ(camera.controls[V4L2_CID_WHITE_BALANCE_TEMPERATURE].value, 5000);
+
+    EXPECT_TRUE(capture.SetPowerLineFrequency(50));
+    EXPECT_TRUE(capture.SetExtensionConstant(1));
+    const auto writes = camera.ExtensionWrites();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].first, 2);
+    EXPECT_EQ(writes[0].second, (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(writes[1].first, 1);
+    for (uint8_t unit : camera.LastXuUnits()) EXPECT_EQ(unit, 4);
+    capture.TeardownGraph();
+}
+
+TEST(V4l2Controls, NoExtensionUnitWithThatGuid) {
+    FakeUvcCamera camera;
+    camera.sysfs["/class/video4linux/video0/device/../descriptors"] =
+        test::MakeUvcDescriptors({{4, *ParseGuid("{3F1E6B2A-9D47-4C05-B8E3-52A0D7C19E65}")}});
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    EXPECT_FALSE(capture.SetPowerLineFrequency(60));
+    EXPECT_TRUE(camera.LastXuUnits().empty());
+}
+
+TEST(UvcDescriptors, FindsTheUnitOnlyInsideVideoControl) {
+    const UsbGuid guid = SensorExtensionGuid();
+    EXPECT_EQ(guid[0], 0x2A);
+    EXPECT_EQ(guid[3], 0x3F);
+    EXPECT_EQ(guid[4], 0x47);
+    EXPECT_EQ(guid[6], 0x05);
+    EXPECT_EQ(guid[8], 0xB8);
+    EXPECT_EQ(FindExtensionUnit(test::MakeUvcDescriptors({{3, guid}}), guid), std::optional<uint8_t>(3));
+    EXPECT_EQ(FindExtensionUnit(test::MakeUvcDescriptors({{7, *ParseGuid("{00000000-0000-0000-0000-000000000000}")}, {9, guid}}), guid),
+              std::optional<uint8_t>(9));
+    EXPECT_FALSE(FindExtensionUnit(test::MakeUvcDescriptors({}), guid));
+    // Truncated in the middle of the unit.
+    const std::string whole = test::MakeUvcDescriptors({{3, guid}});
+    EXPECT_FALSE(FindExtensionUnit(whole.substr(0, 18 + 9 + 9 + 13 + 10), guid));
+    EXPECT_FALSE(FindExtensionUnit(std::string("\x00\x04", 2), guid));
+    EXPECT_FALSE(ParseGuid("3F1E6B2A-9D47-4C05-B8E3-52A0D7C19E64"));
+    EXPECT_FALSE(ParseGuid("{3F1E6B2A-9D47-4C05-B8E3-52A0D7C19E6G}"));
+}
+
+struct ExposureCase {
+    int32_t log2Seconds;
+    int32_t steps;
+};
+
+class ExposureConversion : public ::testing::TestWithParam<ExposureCase> {};
+
+TEST_P(ExposureConversion, RoundsBothWays) {
+    EXPECT_EQ(ExposureToV4l2(GetParam().log2Seconds), GetParam().steps);
+    EXPECT_EQ(ExposureFromV4l2(GetParam().steps), GetParam().log2Seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExposureConversion,
+                         ::testing::Values(ExposureCase{0, 10000}, ExposureCase{-1, 5000}, ExposureCase{-2, 2500},
+                                           ExposureCase{-5, 313}, ExposureCase{-8, 39}, ExposureCase{-13, 1},
+                                           ExposureCase{3, 80000}));
+
+TEST(ExposureConversion, ExtremesStayInRange) {
+    EXPECT_EQ(ExposureToV4l2(-40), 1);
+    EXPECT_EQ(ExposureToV4l2(40), 2147483647);
+    EXPECT_EQ(ExposureFromV4l2(0), -13);
+    EXPECT_EQ(ExposureMinimumFromV4l2(3), -11);  // 2^-12 s would be 2 steps
+    EXPECT_EQ(ExposureMaximumFromV4l2(2047), -3);
+}
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,61 @@
+// Runs a program of the build with arguments (no shell) and collects its output.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/settings/temp_folder.h"
+
+namespace zp::test {
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::filesystem::path BinFolder() {
+    if (const char* bin = std::getenv("ZP_BIN_DIR"); bin && *bin) return bin;
+#ifdef ZP_TEST_BIN_DIR
+    return ZP_TEST_BIN_DIR;
+#else
+    return {};
+#endif
+}
+
+inline ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    TempFolder capture;
+    const auto outFile = capture / "out";
+    const auto errFile = capture / "err";
+    ProgramRun run;
+    const pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv;
+        std::string name = program.string();
+        argv.push_back(name.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(name.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadText(outFile);
+    run.err = ReadText(errFile);
+    return run;
+}
+
+}  // namespace zp::test

@@ -1,0 +1,189 @@
+// Reading scenario files: what a good file gives, and the one-line error a bad one gives.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "sim/scenario_reader.h"
+#include "tests/sim/sim_test_support.h"
+
+namespace zp::sim {
+namespace {
+
+// The smallest usable scenario: a camera straight in front of a 1024 x 768 screen.
+const char* kMinimal = R"({
+  "desktop": {"width": 1024, "height": 768},
+  "camera": {
+    "lens": {"fx": 300, "fy": 300, "cx": 160, "cy": 120},
+    "pose": {"rvec": [0, 0, 0], "tvec": [-512, -384, 1400]}
+  }
+})";
+
+std::string WithCamera(const std::string& lens, const std::string& pose) {
+    return R"({"desktop": {"width": 1024, "height": 768}, "camera": {"lens": )" + lens +
+           R"(, "pose": )" + pose + "}}";
+}
+
+const std::string kLens = R"({"fx": 300, "fy": 300, "cx": 160, "cy": 120})";
+const std::string kPose = R"({"rvec": [0, 0, 0], "tvec": [-512, -384, 1400]})";
+
+TEST(ScenarioReader, MinimalFileTakesTheDocumentedDefaults) {
+    ScenarioResult r = ParseScenarioText(kMinimal);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Scenario& s = r.scenario;
+    EXPECT_EQ(s.desktop.width, 1024);
+    EXPECT_EQ(s.lens.width, 320);
+    EXPECT_EQ(s.lens.height, 240);
+    EXPECT_DOUBLE_EQ(s.timing.framesPerSecond, 30.0);
+    EXPECT_TRUE(s.timing.realTime);
+    EXPECT_FALSE(s.timing.unplugAt.has_value());
+    EXPECT_EQ(s.device.vidPid, "VID_05E1&PID_0500");
+    EXPECT_EQ(s.device.friendlyName, "USB2.0 VGA WebCam");
+    EXPECT_EQ(s.desktop.boardLayout, (std::array<int, 5>{0, 0, 100, 100, 0}));
+    EXPECT_DOUBLE_EQ(s.desktop.AspectFactor(), 1.0);
+    ASSERT_TRUE(s.device.controls.count(ControlId::Exposure));
+    EXPECT_TRUE(s.device.controls.at(ControlId::Exposure).present);
+    EXPECT_FALSE(s.device.controls.at(ControlId::Zoom).present);
+    EXPECT_FALSE(s.device.formats.empty());
+}
+
+TEST(ScenarioReader, DisplayAspectGivesTheStretchFactor) {
+    // 16:9 shown from a 4:3 desktop: (16 / 9) / (1024 / 768) = 1.3333.
+    DesktopSpec d;
+    d.width = 1024;
+    d.height = 768;
+    d.aspectWidth = 16;
+    d.aspectHeight = 9;
+    EXPECT_NEAR(d.AspectFactor(), 4.0 / 3.0, 1e-12);
+    d.aspectWidth = 0;
+    EXPECT_DOUBLE_EQ(d.AspectFactor(), 1.0);
+}
+
+TEST(ScenarioReader, ReadsTheScriptedParts) {
+    const char* text = R"({
+      "desktop": {"width": 1024, "height": 768, "display_aspect": [16, 9],
+                  "metrics": {"menu_height": 20}, "board_layout": [0, 0, 90, 90, 0]},
+      "camera": {"lens": {"fx": 300, "fy": 300, "cx": 160, "cy": 120, "k1": -0.2},
+                 "pose": {"position": [512, 384, -1400], "look_at": [512, 384]}},
+      "hot_spots": [{"space": "screen", "at": [100, 100], "radius": 3, "brightness": 9}],
+      "light_changes": [{"t": 5, "ambient": 0.5, "ramp": 1}],
+      "device": {"friendly_name": "Zorvane", "controls": {"exposure": false,
+                 "gain": {"min": 0, "max": 100, "default": 10}},
+                 "formats": [{"format": "RGB24", "size": [320, 240]}]},
+      "timing": {"fps": 25, "real_time": false, "unplug_at": 12.5},
+      "pen": {"path": [{"kind": "grid", "columns": 4, "rows": 3},
+                       {"kind": "points", "points": [[0, 10, 20], {"t": 1, "at": [30, 40], "on": false}]}],
+              "buttons": [{"t": 2, "button": "left", "down": true}]},
+      "keys": [{"t": 3, "key": "Ctrl+Alt+Shift+G"}, {"t": 4, "key": "F5"}],
+      "messages": {"10041": "yes", "default": "cancel"},
+      "dialogs": {"gain_level": {"button": "ok", "fields": {"level": 2, "dont_ask": true}}},
+      "expect": {"grade_min": 3, "p95_error_max": 6.5, "messages_shown": [10030]}
+    })";
+    ScenarioResult r = ParseScenarioText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Scenario& s = r.scenario;
+    EXPECT_EQ(s.desktop.metrics.menuHeight, 20);
+    EXPECT_EQ(s.desktop.metrics.lineHeight, 16);
+    EXPECT_EQ(s.desktop.boardLayout[2], 90);
+    ASSERT_EQ(s.hotSpots.size(), 1u);
+    EXPECT_EQ(s.hotSpots[0].space, PlaceSpace::Screen);
+    EXPECT_FALSE(s.device.controls.at(ControlId::Exposure).present);
+    EXPECT_EQ(s.device.controls.at(ControlId::Gain).range.maximum, 100);
+    EXPECT_EQ(s.device.controls.at(ControlId::Gain).value, 10);
+    ASSERT_EQ(s.device.formats.size(), 1u);
+    EXPECT_EQ(s.device.formats[0].format, PixelFormat::RGB24);
+    EXPECT_FALSE(s.timing.realTime);
+    EXPECT_DOUBLE_EQ(*s.timing.unplugAt, 12.5);
+    ASSERT_EQ(s.penPath.size(), 2u);
+    EXPECT_EQ(s.penPath[1].points.size(), 2u);
+    EXPECT_FALSE(s.penPath[1].points[1].on);
+    ASSERT_EQ(s.keys.size(), 2u);
+    EXPECT_EQ(s.messageAnswers.at(10041), "yes");
+    EXPECT_EQ(s.defaultMessageAnswer, "cancel");
+    EXPECT_DOUBLE_EQ(s.dialogAnswers.at("gain_level").fields.at("dont_ask"), 1.0);
+    EXPECT_EQ(*s.expect.minGrade, 3);
+    EXPECT_EQ(s.expect.messagesShown, std::vector<int>{10030});
+}
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    std::string error;  // the line must start with this
+};
+
+std::vector<BadCase> BadCases() {
+    return {
+        {"not_json", "{\"desktop\": ", "not valid JSON: "},
+        {"not_object", "[1, 2]", "scenario: expected an object"},
+        {"missing_desktop", R"({"camera": {}})", "desktop: missing field"},
+        {"missing_height", R"({"desktop": {"width": 1024}})", "desktop.height: missing field"},
+        {"wrong_type", R"({"desktop": {"width": "1024", "height": 768}})",
+         "desktop.width: expected a whole number"},
+        {"missing_camera", R"({"desktop": {"width": 1024, "height": 768}})", "camera: missing field"},
+        {"missing_fx", WithCamera(R"({"fy": 300, "cx": 160, "cy": 120})", kPose),
+         "camera.lens.fx: missing field"},
+        {"principal_outside", WithCamera(R"({"fx": 300, "fy": 300, "cx": 400, "cy": 120})", kPose),
+         "camera.lens.cx: must lie between 0 and 320"},
+        {"short_rvec", WithCamera(kLens, R"({"rvec": [0, 0], "tvec": [0, 0, 1]})"),
+         "camera.pose.rvec: expected an array of 3 numbers"},
+        {"two_pose_forms", WithCamera(kLens, R"({"rvec": [0, 0, 0], "tvec": [0, 0, 1], "position": [0, 0, -5]})"),
+         "camera.pose: give either rvec and tvec or position and look_at"},
+        {"behind", WithCamera(kLens, R"({"rvec": [0, 0, 0], "tvec": [-512, -384, -1400]})"),
+         "camera.pose: the screen lies partly behind the camera"},
+        {"looks_away", WithCamera(kLens, R"({"rvec": [0, 0, 0], "tvec": [3000, -384, 1400]})"),
+         "camera.pose: the camera does not see the screen"},
+        {"folding_lens", WithCamera(R"({"fx": 150, "fy": 150, "cx": 160, "cy": 120, "k1": -0.9})", kPose),
+         "camera.lens: the distortion folds over"},
+        {"unknown_field", std::string(kMinimal).replace(1, 0, "\"colour\": 1,"), "colour: unknown field"},
+        {"misspelt_optional", std::string(kMinimal).replace(1, 0, "\"timing\": {\"frame_rate\": 25},"),
+         "timing.frame_rate: unknown field"},
+        {"bad_key", std::string(kMinimal).replace(1, 0, "\"keys\": [{\"t\": 1, \"key\": \"Ctrl+Hyper+X\"}],"),
+         "keys[0].key: \"Ctrl+Hyper+X\" is not a key"},
+        {"bad_path_kind", std::string(kMinimal).replace(1, 0, "\"pen\": {\"path\": [{\"kind\": \"spiral\"}]},"),
+         "pen.path[0].kind: expected \"points\""},
+        {"points_out_of_order",
+         std::string(kMinimal).replace(1, 0, "\"pen\": {\"path\": [{\"kind\": \"points\", \"points\": [[1, 0, 0], [0.5, 1, 1]]}]},"),
+         "pen.path[0].points[1]: points must be in time order"},
+        {"bad_answer", std::string(kMinimal).replace(1, 0, "\"messages\": {\"10041\": \"maybe\"},"),
+         "messages.10041: expected \"ok\""},
+        {"bad_message_id", std::string(kMinimal).replace(1, 0, "\"messages\": {\"hello\": \"ok\"},"),
+         "messages.hello: expected a message id"},
+        {"bad_control", std::string(kMinimal).replace(1, 0, "\"device\": {\"controls\": {\"volume\": false}},"),
+         "device.controls.volume: unknown control"},
+        {"control_default_outside",
+         std::string(kMinimal).replace(1, 0, "\"device\": {\"controls\": {\"gain\": {\"min\": 0, \"max\": 10, \"default\": 20}}},"),
+         "device.controls.gain.default: lies outside min ... max"},
+        {"fps_zero", std::string(kMinimal).replace(1, 0, "\"timing\": {\"fps\": 0},"),
+         "timing.fps: must lie between 1 and 240"},
+    };
+}
+
+class BadScenarioTest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenarioTest, GivesOneLineNamingTheField) {
+    const BadCase& c = GetParam();
+    ScenarioResult r = ParseScenarioText(c.text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << "got: " << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadScenarioTest, ::testing::ValuesIn(BadCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ScenarioReader, MissingFileIsReported) {
+    ScenarioResult r = LoadScenarioFile("/nonexistent/scenario.json");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("cannot open"), std::string::npos);
+}
+
+class ShippedScenarioTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedScenarioTest, Loads) {
+    ScenarioResult r = LoadScenarioFile(test::ScenarioPath(GetParam()));
+    EXPECT_TRUE(r.ok) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedScenarioTest, ::testing::ValuesIn(test::ShippedScenarios()));
+
+}  // namespace
+}  // namespace zp::sim

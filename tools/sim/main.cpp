@@ -1,0 +1,47 @@
+// zorvanepen-sim: the program's simulated sensor from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/sim/commands.h"
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "Usage: zorvanepen-sim COMMAND [ARGUMENTS]\n"
+        "\n"
+        "A virtual camera that looks at a simulated screen, described by a scenario file\n"
+        "(see docs/scenarios.md).\n"
+        "\n"
+        "Commands:\n"
+        "%s"
+        "\n"
+        "Options:\n"
+        "  -h, --help   show this help\n"
+        "\n"
+        "Exit codes: 0 done, 1 the operation failed, 2 bad usage or a bad scenario.\n",
+        zp::simtool::RenderUsage());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        // The scripted run of the whole program arrives with the workflows.
+        std::fprintf(stderr, "zorvanepen-sim: no command given; try --help\n");
+        return zp::simtool::kExitUsage;
+    }
+    const std::string command = args.front();
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "-h" || command == "--help" || command == "help") {
+        PrintHelp();
+        return zp::simtool::kExitOk;
+    }
+    if (command == "render") {
+        return zp::simtool::RunRender(rest);
+    }
+    std::fprintf(stderr, "zorvanepen-sim: unknown command \"%s\"; try --help\n", command.c_str());
+    return zp::simtool::kExitUsage;
+}

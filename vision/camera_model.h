@@ -1,0 +1,91 @@
+// The calibrated pinhole camera that maps camera pixels to the screen plane and back.
+//
+// Plane coordinates are screen pixels whose x has been multiplied by the display-aspect
+// factor, z = 0. The pose (R, t) maps a plane point (X, Y, 0) to camera coordinates.
+// Every value is float32 between steps, so results do not depend on the platform's
+// wider intermediate precision.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <opencv2/core/matx.hpp>
+#include <opencv2/core/types.hpp>
+
+#include "vision/geometry_types.h"
+
+namespace zp {
+
+// One lens record of the lens table.
+struct LensModel {
+    float fx = 0.0f;
+    float fy = 0.0f;
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float k1 = 0.0f;
+    float k2 = 0.0f;
+    float p1 = 0.0f;
+    float p2 = 0.0f;
+    std::array<float, 2> offsetA{};   // screen offset for models built from more than 9 pairs
+    std::array<float, 2> offsetB{};   // the same for models built from 9 or fewer pairs
+    std::array<int32_t, 2> spare{};
+};
+
+// A lens record can be used only with a defined camera matrix.
+inline bool IsUsableLens(const LensModel& lens) {
+    return lens.fx != 0.0f && lens.fy != 0.0f && lens.cx != 0.0f && lens.cy != 0.0f;
+}
+
+// Translation first, then the rotation vector (axis times angle, radians). 24 bytes.
+struct PoseVector {
+    cv::Vec3f t;
+    cv::Vec3f r;
+};
+
+bool IsZeroPose(const PoseVector& pose);
+
+class CameraModel {
+public:
+    // Stores the lens and prepares K and its inverse; the pose is not touched.
+    void SetLens(const LensModel& lens);
+    // False for an all-zero pose (nothing changes) or a pose whose plane homography is
+    // singular (the model is then unusable until the next successful call).
+    bool SetPose(const PoseVector& pose);
+    // Estimates the pose from the leading pairs of the set with the lens in use.
+    bool BuildFromPoints(const PointSet& points);
+
+    cv::Point2f CameraToPlane(cv::Point2f camera) const;
+    cv::Point2f PlaneToCamera(cv::Point2f plane) const;
+
+    // Lens distortion on normalised coordinates, with the coefficients in use.
+    cv::Point2f Distort(cv::Point2f p) const;
+    cv::Point2f Undistort(cv::Point2f distorted) const;
+
+    const LensModel& Lens() const { return lens_; }
+    const PoseVector& Pose() const { return pose_; }
+    bool FullDistortion() const { return fullDistortion_ != 0; }
+    cv::Point2f PrincipalPoint() const { return {cx_, cy_}; }
+    float D() const { return d_; }
+    const cv::Matx33f& K() const { return k_; }
+    const cv::Matx33f& KInverse() const { return kInv_; }
+    const cv::Matx33f& H() const { return h_; }
+    const cv::Matx44f& M() const { return m_; }
+    const cv::Matx44f& MInverse() const { return mInv_; }
+    const cv::Matx33f& S() const { return s_; }
+
+private:
+    cv::Matx33f k_ = cv::Matx33f::zeros();
+    cv::Matx33f kInv_ = cv::Matx33f::zeros();
+    cv::Matx33f h_ = cv::Matx33f::zeros();
+    float d_ = 0.0f;
+    cv::Matx44f m_ = cv::Matx44f::zeros();
+    cv::Matx44f mInv_ = cv::Matx44f::zeros();
+    cv::Matx33f s_ = cv::Matx33f::zeros();
+    int32_t fullDistortion_ = 0;
+    LensModel lens_{};
+    PoseVector pose_{};
+    float fx_ = 0.0f, fy_ = 0.0f, cx_ = 0.0f, cy_ = 0.0f;
+    float k1_ = 0.0f, k2_ = 0.0f, p1_ = 0.0f, p2_ = 0.0f;
+};
+
+}  // namespace zp

@@ -1,0 +1,239 @@
+#include "workflows/alignment_computation.h"
+
+#include <limits>
+
+#include "vision/corner_grid.h"
+#include "workflows/accuracy.h"
+
+namespace zp {
+namespace {
+
+constexpr float kLargestError = std::numeric_limits<float>::max();
+constexpr int32_t kFewestRebuildPairs = 6;
+constexpr int32_t kMostReducedLensPairs = 9;
+
+void ClearAccuracy(AlignmentRecord& record) {
+    AccuracyRecord acc{};
+    acc.grade = kGradeFailed;
+    SetAccuracy(record, acc);
+}
+
+LensModel WithPrincipalPoint(LensModel lens, cv::Point2f pp) {
+    lens.cx = pp.x;
+    lens.cy = pp.y;
+    return lens;
+}
+
+}  // namespace
+
+LensModel ToLensModel(const LensRecord& record) {
+    LensModel lens;
+    lens.fx = record.fx;
+    lens.fy = record.fy;
+    lens.cx = record.cx;
+    lens.cy = record.cy;
+    lens.k1 = record.k1;
+    lens.k2 = record.k2;
+    lens.p1 = record.p1;
+    lens.p2 = record.p2;
+    lens.offsetA = {record.offsetA.x, record.offsetA.y};
+    lens.offsetB = {record.offsetB.x, record.offsetB.y};
+    lens.spare = record.spare;
+    return lens;
+}
+
+int32_t BuildAndEvaluate(AlignmentContext& ctx) {
+    AlignmentState& st = ctx.state;
+    ClearAccuracy(ctx.record);
+    st.lastMessageId = kMsgLosingCorners;
+    if (CountValid(st.workGrid) < st.minCorners) {
+        return kStepFailed;
+    }
+    const float factor = ctx.aspect.EffectiveFactor();
+    st.aspectPointSet = BuildPointSet(ctx.pattern, st.workGrid, factor);
+    st.plainPointSet = BuildPointSet(ctx.pattern, st.workGrid, 1.0f);
+    if (st.aspectPointSet.count < st.minCorners) {
+        return kStepFailed;
+    }
+    st.lastMessageId = kMsgCannotBuildModel;
+    if (!ctx.model.BuildFromPoints(st.aspectPointSet)) {
+        return kStepFailed;
+    }
+    EvaluateAccuracy(ctx);
+    switch (ctx.record.grade) {
+        case kGradeFailed: return kStepFailed;
+        case kGradeBad: st.lastMessageId = kMsgBadAlignment; return kStepFinished;
+        case kGradeCoarse: st.lastMessageId = kMsgCoarseAlignment; return kStepFinished;
+        default: return kStepFinished;
+    }
+}
+
+void SelectLensRecord(AlignmentContext& ctx, int32_t index) {
+    if (!SelectLens(ctx.lenses, index)) {
+        return;
+    }
+    const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(index)];
+    if (!IsUsableLens(record)) {
+        return;
+    }
+    ctx.model.SetLens(ToLensModel(record));
+    ctx.state.selectedPrincipalPoint = {record.cx, record.cy};
+    ctx.state.selectedDistortion = {record.k1, record.k2, record.p1, record.p2};
+}
+
+void ChooseLens(AlignmentContext& ctx) {
+    const int32_t count = std::min(ctx.lenses.count, static_cast<int32_t>(kLensTableCapacity));
+    if (count == 1) {
+        SelectLensRecord(ctx, 0);
+        return;
+    }
+    const CornerGrid savedGrid = ctx.state.workGrid;
+    float best = kLargestError;
+    int32_t bestIndex = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(i)];
+        // A record without a camera matrix cannot be tried; it never wins.
+        if (!IsUsableLens(record)) {
+            continue;
+        }
+        ctx.state.workGrid = savedGrid;
+        ctx.model.SetLens(ToLensModel(record));
+        BuildAndEvaluate(ctx);
+        const float error = TrialError(GetAccuracy(ctx.record));
+        if (error < best) {
+            best = error;
+            bestIndex = i;
+        }
+    }
+    ctx.state.workGrid = savedGrid;
+    if (count > 0) {
+        SelectLensRecord(ctx, bestIndex);
+    }
+}
+
+void SearchPrincipalPoint(AlignmentContext& ctx, int32_t a) {
+    cv::Point2f start = ctx.state.selectedPrincipalPoint;
+    // Without a selected lens record the search starts from the lens in use.
+    if (start.x == 0.0f && start.y == 0.0f) {
+        start = ctx.model.PrincipalPoint();
+    }
+    const LensModel lens = WithPrincipalPoint(ctx.model.Lens(), start);
+    ctx.model.SetLens(lens);
+    const CornerGrid savedGrid = ctx.state.workGrid;
+    float best = kLargestError;
+    cv::Point2f bestPoint = start;
+    const auto span = static_cast<float>(10 * a);
+    const auto stride = static_cast<float>(2 * a);
+    for (int32_t ix = 0; ix <= 10; ++ix) {
+        const float dx = -span + stride * static_cast<float>(ix);
+        for (int32_t iy = 0; iy <= 10; ++iy) {
+            const float dy = -span + stride * static_cast<float>(iy);
+            ctx.state.workGrid = savedGrid;
+            ctx.model.SetLens(WithPrincipalPoint(lens, {lens.cx + dx, lens.cy + dy}));
+            BuildAndEvaluate(ctx);
+            const float error = TrialError(GetAccuracy(ctx.record));
+            if (error < best) {
+                best = error;
+                bestPoint = ctx.model.PrincipalPoint();
+            }
+        }
+    }
+    ctx.state.workGrid = savedGrid;
+    ctx.model.SetLens(WithPrincipalPoint(lens, bestPoint));
+    ctx.record.principalPoint = bestPoint;
+}
+
+void SearchPass(AlignmentContext& ctx, int32_t weighting) {
+    ctx.state.errorWeighting = weighting;
+    SearchDisplayAspect(ctx);
+    SearchPrincipalPoint(ctx, 3);
+    SearchDisplayAspect(ctx);
+    SearchPrincipalPoint(ctx, 1);
+}
+
+int32_t ComputeAlignment(AlignmentContext& ctx) {
+    AlignmentState& st = ctx.state;
+    ClearAccuracy(ctx.record);
+    st.lastMessageId = kMsgLosingCorners;
+    if (st.workGrid.count < st.minCorners) {
+        return kStepFailed;
+    }
+    st.searchMode = 1;
+    ChooseLens(ctx);
+    if (ctx.reserve3 < 3) {
+        SearchPass(ctx, ctx.reserve3);
+    } else {
+        SearchPass(ctx, 0);
+        SearchPass(ctx, 1);
+        SearchPass(ctx, 2);
+    }
+    st.collectedGrid = CornerGrid{};
+    st.searchMode = 0;
+    if (BuildAndEvaluate(ctx) == kStepFailed) {
+        return kStepFailed;
+    }
+    if (ctx.record.badCorners > 0 && BuildAndEvaluate(ctx) == kStepFailed) {
+        st.lastMessageId = kMsgBadAlignment;
+        return kStepFailed;
+    }
+    st.plainPointSet = BuildPointSet(ctx.pattern, st.workGrid, 1.0f);
+    return ctx.record.grade >= kGradeCoarse ? kStepFinished : kStepFailed;
+}
+
+void UseFullLens(AlignmentContext& ctx) {
+    ctx.state.fewPointsModel = 0;
+    LensModel lens = ctx.model.Lens();
+    lens.k1 = ctx.state.selectedDistortion[0];
+    lens.k2 = ctx.state.selectedDistortion[1];
+    lens.p1 = ctx.state.selectedDistortion[2];
+    lens.p2 = ctx.state.selectedDistortion[3];
+    ctx.model.SetLens(lens);
+}
+
+void UseReducedLens(AlignmentContext& ctx) {
+    ctx.state.fewPointsModel = 1;
+    LensModel lens = ctx.model.Lens();
+    lens.p2 = 0.0f;
+    ctx.model.SetLens(lens);
+}
+
+int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
+    if (stored.count < kFewestRebuildPairs) {
+        return kStepFailed;
+    }
+    if (stored.count > kMostReducedLensPairs) {
+        UseFullLens(ctx);
+    } else {
+        UseReducedLens(ctx);
+    }
+    const float factor = ctx.aspect.EffectiveFactor();
+    const cv::Point2f scale = ctx.aspect.DesktopScale();
+    PointSet rescaled = stored;
+    rescaled.count = std::min(stored.count, kMaxBoardPoints);
+    for (int32_t k = 0; k < rescaled.count; ++k) {
+        cv::Point3f& p = rescaled.plane[static_cast<std::size_t>(k)];
+        p = cv::Point3f(p.x * scale.x * factor, p.y * scale.y, 0.0f);
+    }
+    if (!ctx.model.BuildFromPoints(rescaled)) {
+        return kStepFailed;
+    }
+    const PoseVector& pose = ctx.model.Pose();
+    ctx.record.pose = {pose.t, pose.r};
+    return kStepFinished;
+}
+
+bool SaveAlignment(AlignmentContext& ctx) {
+    AlignmentRecord& record = ctx.record;
+    record.displayAspect = {ctx.aspect.displayWidth, ctx.aspect.displayHeight};
+    ctx.aspect.alignedDesktopWidth = ctx.aspect.desktopWidth;
+    ctx.aspect.alignedDesktopHeight = ctx.aspect.desktopHeight;
+    record.screenSize = {ctx.aspect.alignedDesktopWidth, ctx.aspect.alignedDesktopHeight};
+    record.principalPoint = ctx.model.PrincipalPoint();
+    const PoseVector& pose = ctx.model.Pose();
+    record.pose = {pose.t, pose.r};
+    record.pointSet = ctx.state.plainPointSet;
+    record.lensIndex = ctx.lenses.selected;
+    return ctx.files.WriteAlignment(record);
+}
+
+}  // namespace zp

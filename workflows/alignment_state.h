@@ -1,0 +1,60 @@
+// What both alignments share while they turn a corner grid into the camera model, and the
+// objects the computation works on, passed in by reference so that tests and tools can own them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include <opencv2/core/types.hpp>
+
+#include "settings/lens_table.h"
+#include "settings/records.h"
+#include "ui/layout/alignment_pattern.h"
+#include "vision/camera_model.h"
+#include "vision/geometry_types.h"
+#include "workflows/alignment_files.h"
+#include "workflows/display_aspect.h"
+
+namespace zp {
+
+// Messages a failed alignment leaves for the shell.
+inline constexpr int32_t kMsgLosingCorners = 10020;
+inline constexpr int32_t kMsgCannotBuildModel = 10021;
+inline constexpr int32_t kMsgBadAlignment = 10022;
+inline constexpr int32_t kMsgCoarseAlignment = 10023;
+
+inline constexpr int32_t kAutoMinCorners = 17;
+inline constexpr int32_t kManualMinCorners = 6;
+
+struct AlignmentState {
+    int32_t minCorners = kAutoMinCorners;
+    CornerGrid workGrid{};
+    // Corners found one at a time; after an evaluation the per-corner errors.
+    CornerGrid collectedGrid{};
+    PointSet aspectPointSet{};  // plane x times the display-aspect factor
+    PointSet plainPointSet{};   // plane x as drawn
+    cv::Point2f selectedPrincipalPoint{};
+    std::array<float, 4> selectedDistortion{};  // k1, k2, p1, p2 of the selected lens record
+    int32_t fewPointsModel = 0;
+    int32_t searchMode = 0;
+    int32_t errorWeighting = 0;  // 1: far corners weigh more, 2: less, else plain
+    // Manual alignment asks for 9 of the 35 positions; the others do not count as lost.
+    int32_t manualAlignment = 0;
+    int32_t lastMessageId = 0;
+};
+
+struct AlignmentContext {
+    CameraModel& model;
+    const AlignmentPattern& pattern;
+    DisplayAspectState& aspect;
+    DisplayAspectRecord& aspectRecord;
+    AlignmentRecord& record;
+    LensTable& lenses;
+    AlignmentState& state;
+    AlignmentFiles& files;
+    int32_t reserve3 = 0;  // search passes: 0 ... 2 one pass with that weighting, 3 or more all three
+};
+
+LensModel ToLensModel(const LensRecord& record);
+
+}  // namespace zp

@@ -1,0 +1,56 @@
+#include "workflows/screen_feed.h"
+
+namespace zp {
+
+void ScreenFeed::StorePreview(const cv::Mat& colour) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (colour.empty()) return;
+    colour.copyTo(preview_);  // reuses the buffer once it has the frame's size
+}
+
+cv::Mat ScreenFeed::Preview() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return preview_.clone();
+}
+
+void ScreenFeed::StoreCorners(const CornerGrid& grid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    corners_ = grid;
+}
+
+CornerGrid ScreenFeed::Corners() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return corners_;
+}
+
+void ScreenFeed::StoreSweep(const SweepProgress& progress) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sweep_ = progress;
+}
+
+SweepProgress ScreenFeed::Sweep() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sweep_;
+}
+
+void ScreenFeed::StoreDots(const ManualDots& dots) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dots_ = dots;
+}
+
+ManualDots ScreenFeed::Dots() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dots_;
+}
+
+void ScreenFeed::StoreHotSpots(const HotSpotList& list) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hotSpots_ = list;
+}
+
+HotSpotList ScreenFeed::HotSpots() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hotSpots_;
+}
+
+}  // namespace zp

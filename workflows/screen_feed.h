@@ -1,0 +1,58 @@
+// What the workflow screens draw, handed from the capture thread to the painter on the main
+// thread: a copy of the last camera frame (the delivered bytes are valid only during the frame
+// callback), the corners found, the sweep's progress, the dots of manual alignment and the hot
+// area. Every access holds the feed's lock; the painter works on the copies it gets.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include <opencv2/core/mat.hpp>
+
+#include "vision/geometry_types.h"
+#include "workflows/hot_spots.h"
+
+namespace zp {
+
+struct SweepProgress {
+    bool running = false;
+    int32_t value = 0;  // the tuning control's value now
+    int32_t minimum = 0;
+    int32_t maximum = 100;
+    int32_t cornersFound = 0;
+};
+
+struct ManualDots {
+    DotGrid dots;
+    int32_t samePlaceFrames = 0;  // 5 or more: the screen warns about pressing twice
+};
+
+class ScreenFeed {
+public:
+    // Copies the frame (3-channel, as delivered).
+    void StorePreview(const cv::Mat& colour);
+    // The last frame stored; empty before the first.
+    cv::Mat Preview() const;
+
+    void StoreCorners(const CornerGrid& grid);
+    CornerGrid Corners() const;
+
+    void StoreSweep(const SweepProgress& progress);
+    SweepProgress Sweep() const;
+
+    void StoreDots(const ManualDots& dots);
+    ManualDots Dots() const;
+
+    void StoreHotSpots(const HotSpotList& list);
+    HotSpotList HotSpots() const;
+
+private:
+    mutable std::mutex mutex_;
+    cv::Mat preview_;
+    CornerGrid corners_{};
+    SweepProgress sweep_{};
+    ManualDots dots_{};
+    HotSpotList hotSpots_{};
+};
+
+}  // namespace zp

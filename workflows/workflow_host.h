@@ -1,0 +1,74 @@
+// What the pen workflows need from the shell around them: the state it shares with the
+// capture thread, the window, the cursor, the settle timer and the numbered messages. The
+// application implements it over its own state and the desktop; tests use a fake.
+//
+// Threads: calls marked "any thread" may come from the capture thread inside a workflow step;
+// those that show something (repaint, message boxes) hand the work to the main thread and
+// wait for it there.
+#pragma once
+
+#include <cstdint>
+
+#include <opencv2/core/types.hpp>
+
+#include "app/frame_gates.h"
+#include "app/mode_state.h"
+#include "app/shared_int.h"
+#include "ui/layout/alignment_pattern.h"
+#include "workflows/desktop_metrics.h"
+
+namespace zp {
+
+// Ids of the messages and texts the workflows show themselves.
+inline constexpr int32_t kMsgTooManyHotSpots = 10026;
+inline constexpr int32_t kMsgSmallHotSpot = 10027;
+inline constexpr int32_t kMsgLightChanged = 10030;
+inline constexpr int32_t kTextAllDotsDone = 20301;
+inline constexpr int32_t kTextSomeDotsLost = 20302;
+inline constexpr int32_t kTextTooFewDots = 20303;
+inline constexpr int32_t kTextHotSpotFound = 20307;
+inline constexpr int32_t kTextNoHotSpot = 20308;
+
+inline constexpr uint32_t kSettleTimerId = 7626;
+
+class WorkflowHost : public DesktopMetrics {
+public:
+    // ---- State shared with the shell (any thread) ------------------------------------------
+    virtual ModeState& Modes() = 0;
+    virtual FrameGates& Gates() = 0;
+    virtual SharedInt32& LastMessageId() = 0;
+    virtual SharedInt32& SettleCountdown() = 0;
+    virtual SharedInt32& SettleWaiting() = 0;
+    // Gain levels the user chose (index of the stage set in use).
+    virtual int32_t AlignGainLevel() const = 0;
+    virtual int32_t ThresholdGainLevel() const = 0;
+
+    // ---- Settle timer (any thread) ---------------------------------------------------------
+    // Starts the one-shot settle timer; its expiry clears the settle state. True when it runs
+    // (SettleWaiting is then set by the host or by the caller).
+    virtual bool StartSettleTimer(uint32_t periodMs) = 0;
+    virtual void StopSettleTimer() = 0;
+
+    // ---- Window (any thread) ---------------------------------------------------------------
+    // Paints the main window now; frames are dropped meanwhile.
+    virtual void RepaintNow() = 0;
+    // The camera preview, the corner panel or the sweep progress has new content.
+    virtual void FeedUpdated() = 0;
+    virtual void ShowOverlay() = 0;
+    virtual void HideOverlay() = 0;
+    virtual void ShowWaitCursor(bool wait) = 0;
+    virtual void Beep() = 0;
+    // Brings the main window to the top and activates it (posted, not waited for).
+    virtual void RequestActivate() = 0;
+    // Screen position of the main window's client area.
+    virtual cv::Point ClientOrigin() const = 0;
+    // Metrics the alignment pattern is laid out with.
+    virtual LayoutMetrics PatternMetrics() const = 0;
+
+    // ---- Messages (any thread; they wait for the answer) -----------------------------------
+    virtual void ShowWarning(int32_t id) = 0;  // numbered warning with countdown (10027)
+    virtual void ShowNotice(int32_t id) = 0;   // plain information (20301, 20308)
+    virtual bool AskYesNo(int32_t id) = 0;     // plain question, true for Yes (20302, 20303, 20307)
+};
+
+}  // namespace zp
