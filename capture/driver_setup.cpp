@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -73,12 +72,9 @@ fs::path PnfPath(const fs::path& inf) {
     return pnf;
 }
 
-bool SameContents(const fs::path& a, const fs::path& b) {
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
-    if (!first || !second) return false;
-    return std::equal(std::istreambuf_iterator<char>(first), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(second), std::istreambuf_iterator<char>());
+bool SameContents(const fs::path& a, const std::string& contents) {
+    std::string other;
+    return ReadWholeFile(a, other) && other == contents;
 }
 
 // Writes a file whole under a temporary name, then renames it into place.
@@ -259,9 +255,8 @@ int32_t DriverSetup::InstallDriver(bool releaseFirst) {
     std::error_code error;
     if (source.empty() || !fs::is_regular_file(source, error)) return kInfNotFound;
 
-    std::ifstream in(source, std::ios::binary);
-    const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return kInstallSystemError;
+    std::string contents;
+    if (!ReadWholeFile(source, contents)) return kInstallSystemError;
 
     fs::path folder = InfFolder();
     if (folder.empty()) {
@@ -271,7 +266,7 @@ int32_t DriverSetup::InstallDriver(bool releaseFirst) {
     }
     // A registered copy with the same contents is kept as it is.
     for (const fs::path& existing : OemInfFiles(folder)) {
-        if (SameContents(existing, source)) {
+        if (SameContents(existing, contents)) {
             const fs::path pnf = PnfPath(existing);
             if (FindNoCase(folder, pnf.filename()).empty() && !WriteFileAtomically(pnf, contents)) return kInstallSystemError;
             return kInfRegistered;

@@ -1,7 +1,6 @@
 #include "capture/inf_file.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "capture/sensor_identity.h"
 
@@ -117,11 +116,20 @@ std::string Substitute(const std::string& text, const std::map<std::string, std:
 
 }  // namespace
 
+bool ReadWholeFile(const std::filesystem::path& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    contents.assign(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(contents.data(), size);
+    return static_cast<std::streamoff>(in.gcount()) == size;
+}
+
 std::optional<InfFile> InfFile::Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) return std::nullopt;
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
         return Parse(DecodeUtf16Le(std::string_view(bytes).substr(2)));
     }

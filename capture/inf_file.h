@@ -12,6 +12,9 @@
 
 namespace zp {
 
+// Reads a whole file; false when it cannot be read completely.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& contents);
+
 class InfFile {
 public:
     // Reads an INF in UTF-16LE (with its byte order mark), UTF-8 or plain 8-bit text.

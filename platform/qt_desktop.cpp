@@ -64,8 +64,8 @@ QtDesktop::~QtDesktop() {
         delete timer;
     }
     timers_.clear();
-    delete overlay_.data();
-    delete mainWindow_.data();
+    delete overlay_;
+    delete mainWindow_;
 }
 
 // ---- Wiring helpers -----------------------------------------------------------------------
@@ -112,6 +112,11 @@ int QtDesktop::CreateMainWindow() {
         return 0;
     }
     mainWindow_ = new MainWindow(*this);
+    connect(mainWindow_, &QObject::destroyed, this, [this](QObject* gone) {
+        if (gone == mainWindow_) {
+            mainWindow_ = nullptr;
+        }
+    });
     RefreshMetrics();
     mainWindow_->setGeometry(ToQRect(Metrics().workArea));
     return 0;
@@ -269,6 +274,11 @@ int QtDesktop::CreateOverlayWindow(const DesktopRect& rect) {
     }
     if (overlay_ == nullptr) {
         overlay_ = new OverlayWindow(*this, mainWindow_);
+        connect(overlay_, &QObject::destroyed, this, [this](QObject* gone) {
+            if (gone == overlay_) {
+                overlay_ = nullptr;
+            }
+        });
     }
     overlay_->setGeometry(ToQRect(rect));
     overlay_->hide();

@@ -147,8 +147,9 @@ private:
     std::function<void(QWidget*)> buttonTestOpener_;
     std::function<TrayCreation(const std::string&)> trayFactory_;
 
-    QPointer<MainWindow> mainWindow_;
-    QPointer<QWidget> overlay_;
+    // Raw pointers, cleared when the widget goes (DestroyMainWindow, or its owner's end).
+    MainWindow* mainWindow_ = nullptr;
+    QWidget* overlay_ = nullptr;
     QPointer<QWidget> coverageWindow_;
     QImage splash_;
     std::map<uint32_t, QTimer*> timers_;

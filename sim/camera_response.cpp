@@ -114,7 +114,8 @@ cv::Mat ApplyResponse(const cv::Mat& radiance, const cv::Mat& penLayer,
             for (int c = 0; c < 3; ++c) {
                 double s = luma + saturation * (v[c] - luma);
                 s = (s - 0.5) * contrast + 0.5 + offset;
-                double level = 255.0 * std::clamp(s, 0.0, 1.0) + noise.readSigma * nr[x][c];
+                // Noise before the converter's clip: a saturated pixel reads 255 exactly.
+                double level = 255.0 * s + noise.readSigma * nr[x][c];
                 if (pen != nullptr) level += pen[x][c];
                 o[x][c] = cv::saturate_cast<uint8_t>(std::lround(level));
             }

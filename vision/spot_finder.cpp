@@ -185,11 +185,12 @@ cv::Rect LargestBrightRegion(SpotFinder& finder, cv::Mat& image, cv::Rect region
     for (int y = b.y0; y <= b.y1; ++y) {
         uint8_t* pixels = image.ptr<uint8_t>(y);
         for (int x = b.x0; x <= b.x1; ++x) {
-            if (static_cast<int>(pixels[x]) > level) {
+            // A black pixel starts no region, whatever the level: filled at its own value it
+            // would take nothing itself yet spread into the bright line below it.
+            if (static_cast<int>(pixels[x]) > level && pixels[x] > 0) {
                 const FillResult fill = SeedFill(image, fillSize, x, y, pixels[x], finder.stack);
-                // A zero seed under a negative level takes nothing: no region there.
                 const int64_t area = static_cast<int64_t>(fill.rect.width) * fill.rect.height;
-                if (fill.area > 0 && area > bestArea) {
+                if (area > bestArea) {
                     bestArea = area;
                     best = fill.rect;
                 }

@@ -7,6 +7,7 @@
 // wait for it there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include <opencv2/core/types.hpp>
@@ -69,6 +70,9 @@ public:
     virtual void ShowWarning(int32_t id) = 0;  // numbered warning with countdown (10027)
     virtual void ShowNotice(int32_t id) = 0;   // plain information (20301, 20308)
     virtual bool AskYesNo(int32_t id) = 0;     // plain question, true for Yes (20302, 20303, 20307)
+    // The coverage window with the camera frame's outline on the screen, and question 10024;
+    // true for Yes (align again).
+    virtual bool AskCoverageRealign(const std::array<cv::Point, 16>& outline) = 0;
 };
 
 }  // namespace zp

@@ -144,7 +144,7 @@ TEST_F(Panel, DrawsTenLinesOverTheTrackingScreen) {
     EXPECT_EQ(canvas.fills[0].second, (PaintColour{192, 192, 192}));
     EXPECT_EQ(canvas.edges, std::vector<DesktopRect>{rect});
     ASSERT_EQ(canvas.texts.size(), 10u);
-    EXPECT_EQ(canvas.texts[2].text, "03=   512.0000");
+    EXPECT_EQ(canvas.texts[2].text, "03= 512.0000");
     EXPECT_EQ(canvas.texts[2].x, rect.left + 10);
     EXPECT_EQ(canvas.texts[2].y, rect.top + 10 + 2 * 16);
     EXPECT_EQ(canvas.texts[2].colour, (PaintColour{0, 0, 255}));
@@ -152,8 +152,8 @@ TEST_F(Panel, DrawsTenLinesOverTheTrackingScreen) {
 }
 
 TEST(PanelText, LineFormat) {
-    EXPECT_EQ(ScreenTuningPanel::LineText(0, 1.5f), "01=    1.5000");
-    EXPECT_EQ(ScreenTuningPanel::LineText(9, -0.00126f), "10=   -0.0013");
+    EXPECT_EQ(ScreenTuningPanel::LineText(0, 1.5f), "01=   1.5000");
+    EXPECT_EQ(ScreenTuningPanel::LineText(9, -0.00126f), "10=  -0.0013");
 }
 
 }  // namespace

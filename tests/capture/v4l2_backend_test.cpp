@@ -119,9 +119,22 @@ TEST_P(PictureThroughFormat, ArrivesAsBottomUpBgr) {
     const cv::Mat got(240, 320, CV_8UC3, const_cast<uint8_t*>(frames[0].data()));
     cv::Mat difference;
     cv::absdiff(got, expected, difference);
+    // Block interiors within the format's rounding; JPEG's smoothed chroma may blur the block
+    // edges a little, which only the mean sees.
+    cv::Mat interiors = cv::Mat::zeros(240, 320, CV_8UC1);
+    for (int by = 0; by < 15; ++by) {
+        for (int bx = 0; bx < 20; ++bx) interiors(cv::Rect(bx * 16 + 4, by * 16 + 4, 8, 8)).setTo(255);
+    }
     double maxDifference = 0.0;
-    cv::minMaxLoc(difference.reshape(1), nullptr, &maxDifference);
+    for (int channel = 0; channel < 3; ++channel) {
+        cv::Mat plane;
+        cv::extractChannel(difference, plane, channel);
+        double channelMax = 0.0;
+        cv::minMaxLoc(plane, nullptr, &channelMax, nullptr, nullptr, interiors);
+        maxDifference = std::max(maxDifference, channelMax);
+    }
     EXPECT_LE(maxDifference, c.maxError);
+    EXPECT_LE(cv::mean(difference.reshape(1))[0], 4.0);
     // Upside down would be far off.
     cv::Mat upright;
     cv::absdiff(got, TestPicture(), upright);

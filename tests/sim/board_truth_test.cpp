@@ -75,12 +75,9 @@ TEST(BoardPicture, CellEdgesLieOnTheNodes) {
 }
 
 // The corners OpenCV finds in a rendered chessboard, each paired with the nearest truth.
-double WorstCornerError(const Scenario& scenario, std::string& detail) {
+double WorstCornerError(const Scenario& scenario, double t, std::string& detail) {
     SceneRenderer renderer(scenario);
     renderer.SetScreen(DrawBoardPicture(scenario.desktop));
-    // After the last light change, when the room is as it ends up.
-    double t = 0.0;
-    for (const LightChange& c : scenario.lightChanges) t = std::max(t, c.time + c.ramp);
     cv::Mat frame = renderer.Render(0, t, scenario.device.controls);
     cv::Mat grey;
     cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
@@ -110,11 +107,15 @@ class ShippedBoardTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ShippedBoardTest, FoundCornersLieWithinAThirdOfAPixelOfTheTruth) {
     Scenario s = test::LoadShipped(GetParam());
-    std::string detail;
-    double worst = WorstCornerError(s, detail);
-    EXPECT_LT(worst, 0.3) << detail;
-    RecordProperty("worst_corner_error", std::to_string(worst));
-    std::printf("%s: %s\n", GetParam().c_str(), detail.c_str());
+    // At the start and after every light change.
+    std::vector<double> times{0.0};
+    for (const LightChange& c : s.lightChanges) times.push_back(c.time + c.ramp);
+    for (double t : times) {
+        std::string detail;
+        double worst = WorstCornerError(s, t, detail);
+        EXPECT_LT(worst, 0.3) << detail << " at t=" << t;
+        std::printf("%s at %.1f s: %s\n", GetParam().c_str(), t, detail.c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedBoardTest,

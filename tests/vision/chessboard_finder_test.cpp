@@ -159,15 +159,25 @@ BoardScene Hidden(BoardScene s, cv::Rect2f hidden, uint8_t level = 220) {
     return s;
 }
 
+struct PartialCase {
+    std::string name;
+    BoardScene scene;
+    // Of the corners left visible, the share the finder must return at least, in percent. A
+    // dark patch swallows the dark cells it touches, and their corners with them.
+    int minPercentFound = 50;
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
+
 // A third of the board hidden, or the board cut by the picture's edge.
-std::vector<PoseCase> PartialBoardCases() {
+std::vector<PartialCase> PartialBoardCases() {
     const BoardScene base = With(Pose(160, 120, 30, 4, 10, -8), 0.8f, 3);
     return {
         {"leftThirdHiddenOnCellEdge", Hidden(base, {-1.f, -1.f, 4.f, 9.f})},
         {"leftThirdHiddenMidCell", Hidden(base, {-1.f, -1.f, 3.6f, 9.f})},
         {"rightThirdHidden", Hidden(base, {6.f, -1.f, 4.f, 9.f})},
         {"bottomRowsHidden", Hidden(base, {-1.f, 4.f, 11.f, 4.f})},
-        {"middleHiddenDark", Hidden(base, {3.f, -1.f, 3.f, 9.f}, 30)},
+        {"middleHiddenDark", Hidden(base, {3.f, -1.f, 3.f, 9.f}, 30), 25},
         {"middleHiddenGrey", Hidden(base, {3.3f, -1.f, 2.6f, 9.f}, 120)},
         {"cutByLeftEdge", Pose(60, 120, 30, 3, 0, 5)},
         {"cutByRightEdge", With(Pose(270, 125, 28, -5, 8, 0), 0.6f, 2)},
@@ -177,7 +187,7 @@ std::vector<PoseCase> PartialBoardCases() {
     };
 }
 
-class PartialBoard : public ::testing::TestWithParam<PoseCase> {};
+class PartialBoard : public ::testing::TestWithParam<PartialCase> {};
 
 TEST_P(PartialBoard, GivesAPartialCountOfTrueCornersEachOnce) {
     const RenderedBoard board = RenderBoard(GetParam().scene);
@@ -185,12 +195,12 @@ TEST_P(PartialBoard, GivesAPartialCountOfTrueCornersEachOnce) {
     const int visible = static_cast<int>(std::count(board.visible.begin(), board.visible.end(), true));
     EXPECT_GT(grid.count, 0);
     EXPECT_LT(grid.count, 35);
-    EXPECT_GE(grid.count, visible / 2) << "visible corners: " << visible;
+    EXPECT_GE(grid.count * 100, visible * GetParam().minPercentFound) << "visible corners: " << visible;
     EXPECT_TRUE(MatchesDistinct(grid, board.corners, 0.5f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, PartialBoard, ::testing::ValuesIn(PartialBoardCases()),
-                         [](const ::testing::TestParamInfo<PoseCase>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<PartialCase>& p) { return p.param.name; });
 
 // The one-corner search: two diagonal cells lit, 3 x 3 asked, the count preset to 1.
 struct LitCornerCase {
@@ -218,7 +228,10 @@ TEST_P(LitCorner, GivesExactlyOneCornerAtTheTrueCorner) {
         ASSERT_EQ(FindChessboard(record, 3, 3, grid), 1);
         EXPECT_EQ(grid.count, 1);
         RefineCorners(record.work, grid);
-        EXPECT_LT(cv::norm(grid.points[0] - c.corner), 0.5) << grid.points[0] << (image.data == prepared.data ? " prepared" : " as seen");
+        // The binarized picture has lost the sub-pixel edges: it can only place the corner on the
+        // pixel grid.
+        const double tolerance = image.data == prepared.data ? 1.0 : 0.5;
+        EXPECT_LT(cv::norm(grid.points[0] - c.corner), tolerance) << grid.points[0];
         EXPECT_TRUE(IsEmptyPoint(grid.points[1]));
     }
 }

@@ -1,0 +1,50 @@
+#include "app/capture_sensor_port.h"
+
+#include "app/window_messages.h"
+#include "capture/sensor_startup_check.h"
+
+namespace zp {
+
+namespace {
+constexpr int32_t kFrameWidth = 320;
+constexpr int32_t kFrameHeight = 240;
+}  // namespace
+
+CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
+                                     const ParamRecord& param, CaptureMessages& messages,
+                                     DriverSetupPaths paths)
+    : capture_(backend), desktop_(desktop), param_(param), messages_(messages), paths_(std::move(paths)) {}
+
+CaptureSensorPort::~CaptureSensorPort() { Stop(); }
+
+bool CaptureSensorPort::StartupCheck() {
+    return SensorStartupCheck(capture_, param_, paths_, messages_);
+}
+
+bool CaptureSensorPort::BuildGraph(FrameSink& sink) {
+    monitor_.Reset();
+    return capture_.BuildGraph(this, &sink, kFrameWidth, kFrameHeight);
+}
+
+void CaptureSensorPort::Stop() {
+    if (capture_.CaptureDeviceBound() && capture_.State() == kGraphRunning) {
+        capture_.StopGraph();
+        // The sensor is left with its image properties at their minimum, as it was found.
+        capture_.ResetControls(false);
+    }
+    capture_.TeardownGraph();
+}
+
+void CaptureSensorPort::OnMediaType(const BitmapInfoHeader& header) {
+    ResizeFrameRecord(frame_, header);
+    frame_.trackingRoi = frame_.fullRect;
+}
+
+void CaptureSensorPort::BindFrame(uint8_t* bytes, std::size_t length) {
+    const int rowBytes = frame_.height > 0 ? static_cast<int>(length / static_cast<std::size_t>(frame_.height)) : 0;
+    SetColourData(frame_, bytes, rowBytes);
+}
+
+void CaptureSensorPort::PostGraphNotification() { desktop_.Post(MsgGraphNotify, 0, 0); }
+
+}  // namespace zp

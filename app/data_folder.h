@@ -1,0 +1,26 @@
+// Where the data files, help documents and language packs live: the program's own folder when
+// it holds the parameter record (build trees, portable installs), else the user's data folder,
+// filled on first start with the installed defaults.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zp {
+
+struct DataFolderPlaces {
+    std::filesystem::path programFolder;     // the executable's folder
+    std::filesystem::path userDataFolder;    // ~/.local/share/zorvanepen
+    std::filesystem::path installedDefaults; // <prefix>/share/zorvanepen
+};
+
+// The user folder of this user ($XDG_DATA_HOME or ~/.local/share, then "zorvanepen").
+std::filesystem::path DefaultUserDataFolder();
+
+// Chooses the folder and, for the user folder, creates it and copies every installed default
+// it does not have yet (existing files are never replaced). nullopt when the user folder cannot
+// be made; `error` then says why.
+std::optional<std::filesystem::path> PrepareDataFolder(const DataFolderPlaces& places, std::string& error);
+
+}  // namespace zp

@@ -1,0 +1,91 @@
+#include "platform/uinput_pointer_output.h"
+
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zp {
+
+namespace {
+
+constexpr int32_t kAxisMax = 65535;
+constexpr char kDeviceName[] = "ZorvanePen pointer";
+
+bool WriteEvent(int fd, uint16_t type, uint16_t code, int32_t value) {
+    input_event event{};
+    event.type = type;
+    event.code = code;
+    event.value = value;
+    return write(fd, &event, sizeof(event)) == static_cast<ssize_t>(sizeof(event));
+}
+
+bool SetupAxis(int fd, uint16_t code) {
+    uinput_abs_setup setup{};
+    setup.code = code;
+    setup.absinfo.minimum = 0;
+    setup.absinfo.maximum = kAxisMax;
+    return ioctl(fd, UI_ABS_SETUP, &setup) == 0;
+}
+
+}  // namespace
+
+UinputPointerOutput::UinputPointerOutput(const std::string& deviceFile) {
+    const int fd = open(deviceFile.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = deviceFile + ": " + std::strerror(errno);
+        return;
+    }
+    if (!Create(fd)) {
+        error_ = deviceFile + ": cannot create the pointer device (" + std::strerror(errno) + ")";
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+bool UinputPointerOutput::Create(int fd) {
+    // A left button makes desktops treat the device as a pointer; no button event is ever sent.
+    if (ioctl(fd, UI_SET_EVBIT, EV_KEY) != 0 || ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) != 0) return false;
+    if (ioctl(fd, UI_SET_EVBIT, EV_ABS) != 0 || ioctl(fd, UI_SET_ABSBIT, ABS_X) != 0 ||
+        ioctl(fd, UI_SET_ABSBIT, ABS_Y) != 0) {
+        return false;
+    }
+    if (ioctl(fd, UI_SET_EVBIT, EV_SYN) != 0) return false;
+    if (ioctl(fd, UI_SET_PROPBIT, INPUT_PROP_POINTER) != 0) return false;
+    if (!SetupAxis(fd, ABS_X) || !SetupAxis(fd, ABS_Y)) return false;
+    uinput_setup setup{};
+    setup.id.bustype = BUS_VIRTUAL;
+    setup.id.vendor = 0x7a19;
+    setup.id.product = 0x0001;
+    std::strncpy(setup.name, kDeviceName, UINPUT_MAX_NAME_SIZE - 1);
+    if (ioctl(fd, UI_DEV_SETUP, &setup) != 0) return false;
+    return ioctl(fd, UI_DEV_CREATE) == 0;
+}
+
+UinputPointerOutput::~UinputPointerOutput() {
+    if (fd_ >= 0) {
+        ioctl(fd_, UI_DEV_DESTROY);
+        close(fd_);
+    }
+}
+
+bool UinputPointerOutput::Available() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fd_ >= 0;
+}
+
+bool UinputPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return false;
+    const bool x = WriteEvent(fd_, EV_ABS, ABS_X, std::clamp(ax, 0, kAxisMax));
+    const bool y = WriteEvent(fd_, EV_ABS, ABS_Y, std::clamp(ay, 0, kAxisMax));
+    const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
+    return x && y && syn;
+}
+
+}  // namespace zp

@@ -1,0 +1,59 @@
+#include "platform/xtest_pointer_output.h"
+
+#include <algorithm>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace zp {
+
+struct XTestPointerOutput::Connection {
+    Display* display = nullptr;
+    int screen = 0;
+    int width = 0;
+    int height = 0;
+};
+
+int32_t AbsoluteToPixel(int32_t absolute, int32_t pixels) {
+    if (pixels <= 0) return 0;
+    const int64_t clamped = std::clamp<int64_t>(absolute, 0, 65535);
+    const int64_t pixel = (clamped * pixels + 65535 / 2) / 65535;
+    return static_cast<int32_t>(std::min<int64_t>(pixel, pixels - 1));
+}
+
+XTestPointerOutput::XTestPointerOutput() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        return;
+    }
+    connection_ = std::make_unique<Connection>();
+    connection_->display = display;
+    connection_->screen = DefaultScreen(display);
+    connection_->width = DisplayWidth(display, connection_->screen);
+    connection_->height = DisplayHeight(display, connection_->screen);
+}
+
+XTestPointerOutput::~XTestPointerOutput() {
+    if (connection_ && connection_->display != nullptr) XCloseDisplay(connection_->display);
+}
+
+bool XTestPointerOutput::Available() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return connection_ != nullptr;
+}
+
+bool XTestPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!connection_) return false;
+    Connection& c = *connection_;
+    const int x = AbsoluteToPixel(ax, c.width);
+    const int y = AbsoluteToPixel(ay, c.height);
+    const bool sent = XTestFakeMotionEvent(c.display, c.screen, x, y, CurrentTime) != 0;
+    XFlush(c.display);
+    return sent;
+}
+
+}  // namespace zp

@@ -1,0 +1,34 @@
+// Absolute pointer moves on an X11 desktop through the XTest extension.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "workflows/pointer_output.h"
+
+namespace zp {
+
+class XTestPointerOutput final : public PointerOutput {
+public:
+    // Opens its own connection to the display named by DISPLAY. Use Available() to learn
+    // whether the server and its XTest extension were found.
+    XTestPointerOutput();
+    ~XTestPointerOutput() override;
+    XTestPointerOutput(const XTestPointerOutput&) = delete;
+    XTestPointerOutput& operator=(const XTestPointerOutput&) = delete;
+
+    bool Available() const;
+    // 0 ... 65535 on each axis spans the default screen, rounded to the nearest pixel.
+    bool MoveAbsolute(int32_t ax, int32_t ay) override;
+
+private:
+    struct Connection;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// The screen pixel an absolute coordinate names on an axis of `pixels` pixels.
+int32_t AbsoluteToPixel(int32_t absolute, int32_t pixels);
+
+}  // namespace zp

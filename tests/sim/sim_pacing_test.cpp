@@ -1,0 +1,47 @@
+// Real-time delivery keeps the scenario's frame rate (takes ten seconds).
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "sim/sim_backend.h"
+#include "tests/sim/sim_test_support.h"
+
+namespace zp::sim {
+namespace {
+
+TEST(SimPacing, RealTimeRateStaysWithinTwoPercentOverTenSeconds) {
+    Scenario s = test::LoadShipped("default");
+    ASSERT_TRUE(s.timing.realTime);
+    SimBackend backend(s, nullptr);
+    std::vector<VideoDeviceInfo> list;
+    ASSERT_EQ(backend.EnumerateDevices(list), kBackendOk);
+    ASSERT_EQ(list.size(), 1u);
+    int32_t result = 0;
+    auto device = backend.OpenDevice(list[0], result);
+    ASSERT_NE(device, nullptr);
+    DeliveredFormat delivered;
+    ASSERT_EQ(device->PrepareStreaming(delivered), kBackendOk);
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> frames{0};
+    std::atomic<int64_t> firstNs{0}, lastNs{0};
+    ASSERT_EQ(device->StartStreaming([&](uint8_t*, std::size_t) {
+                  const int64_t now = Clock::now().time_since_epoch().count();
+                  if (frames == 0) firstNs = now;
+                  lastNs = now;
+                  ++frames;
+              }),
+              kBackendOk);
+    std::this_thread::sleep_for(std::chrono::seconds(10) + std::chrono::milliseconds(100));
+    device->StopStreaming();
+    ASSERT_GT(frames, 2);
+    const double seconds = std::chrono::duration<double>(Clock::duration(lastNs - firstNs)).count();
+    const double rate = (frames - 1) / seconds;
+    EXPECT_NEAR(rate, s.timing.framesPerSecond, 0.02 * s.timing.framesPerSecond)
+        << frames << " frames in " << seconds << " s";
+    EXPECT_GT(seconds, 9.5);
+}
+
+}  // namespace
+}  // namespace zp::sim

@@ -1,0 +1,95 @@
+// The pen workflows as the shell sees them: auto and manual alignment, gain finding, tracking
+// and the pointer, behind the shell's workflow port.
+#pragma once
+
+#include <cstdint>
+
+#include "app/workflow_port.h"
+#include "workflows/pointer_injector.h"
+#include "workflows/pointer_output.h"
+#include "workflows/screen_feed.h"
+#include "workflows/workflow_context.h"
+
+namespace zp {
+
+// Everything the workflows work on; owned by the application and the capture object, and
+// alive as long as the workflows.
+struct PenWorkflowParts {
+    FrameRecord& frame;
+    SpotFinder& finder;
+    CameraModel& model;
+    AlignmentPattern& pattern;
+    DisplayAspectState& aspect;
+    DisplayAspectRecord& aspectRecord;
+    AlignmentRecord& alignment;
+    LensTable& lenses;
+    AlignmentFiles& files;
+    const ParamRecord& param;
+    const ScreenCorrection& correction;
+    SensorTuning& sensor;
+    WorkflowHost& host;
+    PointerOutput& pointer;
+};
+
+class PenWorkflows final : public WorkflowPort {
+public:
+    explicit PenWorkflows(const PenWorkflowParts& parts);
+
+    // ---- WorkflowPort -----------------------------------------------------------------------
+    void StartAutoAlign() override;
+    void StartManualAlign() override;
+    void StartGainFinding() override;
+    void StartTracking() override;
+    void RelayoutAutoAlign() override;
+
+    int32_t AutoStep(int32_t step) override;
+    int32_t ManualStep() override;
+    int32_t GainStep(int32_t step) override;
+    int32_t TrackFrame(TrackedPoint& point) override;
+
+    void AutoStartMeasuring() override;
+    void ManualInput(uint32_t message) override;
+    void ClearManualRepeatCount() override;
+    bool ManualWaitCursor() const override;
+
+    bool CoverageOutside() override;
+    bool AskCoverageRealign() override;
+    void SaveAlignment() override;
+    void WriteAlignmentRecord() override;
+    bool ReuseStoredAlignment() override;
+    bool RebuildForDisplay() override;
+
+    void SetBoardGeometry(const BoardGeometry& geometry) override;
+    void OnScreenResized(int screenWidth, int screenHeight) override;
+    void RelayoutPattern() override;
+    void SetPattern(int32_t patternKind, int32_t cornerIndex) override;
+    int32_t PatternKind() const override;
+
+    void PointerForget() override;
+    void PointerMoveTo(TrackedPoint point) override;
+    void PointerMoveToClientPoint(int x, int y) override;
+
+    bool HotSpotsEmpty() const override;
+    void ClearHotSpots() override;
+    void MarkSensorProfileNotApplied() override;
+    void TakeDisplayAspectFromRecord() override;
+
+    // ---- For the screens, the simulator and tests ------------------------------------------
+    ScreenFeed& Feed() { return feed_; }
+    PointerInjector& Pointer() { return injector_; }
+    const WorkflowState& State() const { return state_; }
+    WorkflowContext& Context() { return ctx_; }
+    // Ctrl+Z in manual alignment (beeps outside the dot step).
+    bool StartHotSpotCheck();
+
+private:
+    AlignmentContext Alignment() { return MakeAlignmentContext(ctx_, state_); }
+
+    ScreenFeed feed_;
+    WorkflowContext ctx_;
+    WorkflowState state_;
+    PointerInjector injector_;
+    std::array<cv::Point, 16> coverageOutline_{};
+};
+
+}  // namespace zp
