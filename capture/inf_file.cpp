@@ -55,6 +55,7 @@ std::vector<std::string> SplitFields(std::string_view text) {
     std::string field;
     bool quoted = false;
     bool wasQuoted = false;
+    bool afterQuote = false;  // blanks after a closing quote are not part of the field
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
@@ -62,8 +63,10 @@ std::vector<std::string> SplitFields(std::string_view text) {
                 field.push_back('"');
                 ++i;
             } else {
+                if (!quoted && !wasQuoted && Trim(field).empty()) field.clear();
                 quoted = !quoted;
                 wasQuoted = true;
+                afterQuote = !quoted;
             }
             continue;
         }
@@ -71,8 +74,11 @@ std::vector<std::string> SplitFields(std::string_view text) {
             fields.push_back(wasQuoted ? field : Trim(field));
             field.clear();
             wasQuoted = false;
+            afterQuote = false;
             continue;
         }
+        if (afterQuote && (c == ' ' || c == '\t' || c == '\r')) continue;
+        afterQuote = false;
         field.push_back(c);
     }
     fields.push_back(wasQuoted ? field : Trim(field));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zp::sim {
 
@@ -95,6 +96,20 @@ cv::Mat ApplyResponse(const cv::Mat& radiance, const cv::Mat& penLayer,
     rng.fill(shot, cv::RNG::NORMAL, 0.0, 1.0);
     rng.fill(read, cv::RNG::NORMAL, 0.0, 1.0);
 
+    // The encoding curve as a table with linear interpolation: still monotone, and far cheaper
+    // than a power per sample.
+    constexpr int kSteps = 4096;
+    std::vector<double> curve(kSteps + 2);
+    for (int i = 0; i <= kSteps + 1; ++i) {
+        curve[static_cast<std::size_t>(i)] = std::pow(std::min(1.0, static_cast<double>(i) / kSteps), encode);
+    }
+    auto encodeSignal = [&curve](double signal) {
+        const double at = signal * kSteps;
+        const int i = static_cast<int>(at);
+        const double f = at - i;
+        return curve[static_cast<std::size_t>(i)] * (1.0 - f) + curve[static_cast<std::size_t>(i) + 1] * f;
+    };
+
     cv::Mat out(radiance.size(), CV_8UC3);
     for (int y = 0; y < radiance.rows; ++y) {
         const auto* in = radiance.ptr<cv::Vec3f>(y);
@@ -108,7 +123,7 @@ cv::Mat ApplyResponse(const cv::Mat& radiance, const cv::Mat& penLayer,
                 double signal = in[x][c] * scale;
                 signal *= std::max(0.0, 1.0 + noise.shotSigma * ns[x][c]);
                 signal = std::clamp(signal, 0.0, 1.0);
-                v[c] = std::pow(signal, encode);
+                v[c] = encodeSignal(signal);
             }
             const double luma = 0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2];
             for (int c = 0; c < 3; ++c) {

@@ -71,6 +71,7 @@ void SceneRenderer::Rebuild() {
             }
         }
     }
+    cv::convertMaps(maps_.mapX, maps_.mapY, fixedMap1_, fixedMap2_, CV_16SC2);
     dirty_ = false;
     screenChanged_ = true;
 }
@@ -118,7 +119,7 @@ cv::Mat SceneRenderer::RenderRadiance(double seconds) {
     PrepareScreen();
     const ResponseSpec& r = scenario_.response;
     cv::Mat fine;
-    cv::remap(screenSampled_, fine, maps_.mapX, maps_.mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    cv::remap(screenSampled_, fine, fixedMap1_, fixedMap2_, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
               cv::Scalar::all(r.wallLevel));
     cv::Mat radiance;
     if (maps_.supersample > 1) {

@@ -33,6 +33,9 @@ public:
     cv::Size DesktopSize() const { return desktop_; }
     const CameraGeometry& Geometry() const { return geometry_; }
 
+    // Builds what the next frame needs now (the maps take a moment after a size change).
+    void Prepare() { PrepareScreen(); }
+
     // Ambient light at a time, after the scripted light changes.
     double AmbientAt(double seconds) const;
     FrameTruth TruthAt(double seconds) const;
@@ -58,6 +61,7 @@ private:
     cv::Mat screenSampled_; // the same, shrunk so that samples do not skip pixels
     CameraGeometry geometry_;
     ScreenMaps maps_;       // into screenSampled_
+    cv::Mat fixedMap1_, fixedMap2_;  // the same in the faster fixed-point form
     double shrink_ = 1.0;   // desktop pixels per pixel of screenSampled_
     bool dirty_ = true;
     bool screenChanged_ = true;

@@ -221,10 +221,28 @@ private:
         renderer.SetFrameSize({format_.width, format_.height});
         cv::Mat picture;
         uint64_t version = 0;
+        auto takeScreen = [&]() {
+            if (!screen_) return;
+            const uint64_t current = screen_->Capture(version, picture);
+            if (current != version && !picture.empty()) {
+                renderer.SetScreen(picture);
+                version = current;
+            }
+        };
+        // The maps take a while; build them before the clock starts.
+        takeScreen();
+        renderer.Prepare();
         const double fps = scenario_.timing.framesPerSecond;
         const auto period = std::chrono::duration<double>(1.0 / fps);
         const auto start = std::chrono::steady_clock::now();
         for (uint64_t n = 0;; ++n) {
+            if (scenario_.timing.realTime && n > 0) {
+                // A sensor that cannot keep up drops frames rather than falling behind: the
+                // frame number (and with it the scene's time) follows the clock.
+                const auto late = std::chrono::steady_clock::now() - start;
+                const auto behind = static_cast<uint64_t>(std::chrono::duration<double>(late) / period);
+                if (behind > n + 1) n = behind;
+            }
             {
                 std::lock_guard<std::mutex> lock(waitMutex_);
                 if (stop_) break;
@@ -234,13 +252,7 @@ private:
                 if (state_->Unplug()) shared_->NotifyUnplugged();
             }
             if (state_->Unplugged()) break;
-            if (screen_) {
-                uint64_t now = screen_->Capture(version, picture);
-                if (now != version && !picture.empty()) {
-                    renderer.SetScreen(picture);
-                    version = now;
-                }
-            }
+            takeScreen();
             FrameTruth truth;
             cv::Mat frame = renderer.Render(n, t, state_->Settings(), &truth);
             cv::Mat bottomUp(frame.rows, frame.cols, CV_8UC3, buffer_.data());

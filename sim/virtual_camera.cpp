@@ -107,8 +107,11 @@ struct PlaneCaster {
     double aspect;
 };
 
+// A fixed number of iterations: OpenCV's error test would project every point once per round.
+// The fixed-point iteration gains a factor of |k1 r^2| or better a round, so 40 rounds are far
+// below a thousandth of a pixel for every lens that does not fold.
 cv::TermCriteria UndistortCriteria() {
-    return {cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 200, 1e-12};
+    return {cv::TermCriteria::COUNT, 40, 0.0};
 }
 
 }  // namespace

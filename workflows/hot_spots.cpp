@@ -68,7 +68,7 @@ HotSpotList CollectHotSpots(const cv::Mat& threshold, cv::Rect roi, const Camera
 
 bool TooManyHotSpots(const HotSpotList& list, int32_t hotSpotRatioPercent) {
     if (list.count > 0 && list.degenerateScreen) return true;
-    return static_cast<float>(hotSpotRatioPercent) * 0.01f < list.ratio;
+    return static_cast<double>(hotSpotRatioPercent) * 0.01 < static_cast<double>(list.ratio);
 }
 
 }  // namespace zp

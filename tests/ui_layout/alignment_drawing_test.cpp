@@ -158,7 +158,7 @@ TEST_F(DrawingFixture, CornerPanelShowsCoverage) {
     for (int k = 0; k < 35; ++k) {
         // A board seen centred, three quarters of the frame wide.
         grid.points[static_cast<std::size_t>(k)] = {160.0f + static_cast<float>(k % 7 - 3) * 35.0f,
-                                                    120.0f + static_cast<float>(k / 7 - 2) * 45.0f};
+                                                    120.0f + static_cast<float>(k / 7 - 2) * 30.0f};
     }
     grid.count = 35;
     CornerGrid copy = grid;

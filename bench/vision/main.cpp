@@ -1,0 +1,61 @@
+// Runs the vision benchmarks and prints the ratios the tracking chain is held to: at most 2 x
+// the memory floor, at least 5 x faster than the OpenCV baseline.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                const double toNs = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                times_[run.benchmark_name()] = {run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs};
+            }
+        }
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void PrintRatios() const {
+        const auto chain = times_.find("TrackingChain");
+        const auto floor = times_.find("MemoryFloor");
+        const auto baseline = times_.find("OpenCvBaseline");
+        if (chain == times_.end() || floor == times_.end() || baseline == times_.end()) {
+            return;
+        }
+        // Real time is what the frame thread waits; CPU time is steadier on a busy machine.
+        const char* names[2] = {"real", "CPU"};
+        for (int k = 0; k < 2; ++k) {
+            const double c = chain->second[k];
+            const double f = floor->second[k];
+            const double b = baseline->second[k];
+            std::printf("\n%s time: tracking chain %.0f ns, memory floor %.0f ns, OpenCV baseline %.0f ns\n",
+                        names[k], c, f, b);
+            std::printf("  chain / floor    = %.2f  (goal: at most 2)\n", c / f);
+            std::printf("  baseline / chain = %.2f  (goal: at least 5)\n", b / c);
+        }
+    }
+
+private:
+    std::map<std::string, std::array<double, 2>> times_;  // real and CPU nanoseconds per iteration
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
