@@ -17,9 +17,13 @@ function(zp_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   zp_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The environment rides on the launcher: a list-valued ENVIRONMENT property does not survive
+  # test discovery, a launcher does (it runs both the discovery and every case).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;ZP_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZP_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ZP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES LABELS "${T_LABELS}")
 endfunction()
 
 # zp_library(name [QT] LIBS ...) builds a static library from the *.cpp files of the current

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -53,7 +52,12 @@ bool SystemV4l2Calls::ReadSysfs(const std::string& path, std::string& contents) 
     if (!file) {
         return false;
     }
-    contents.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    // sysfs reports a nominal size, so read until the end instead of trusting it.
+    contents.clear();
+    char chunk[4096];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        contents.append(chunk, static_cast<std::size_t>(file.gcount()));
+    }
     return !file.bad();
 }
 

@@ -131,14 +131,15 @@ TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
         EXPECT_DOUBLE_EQ(f["time"].get<double>(), i / 30.0);
         EXPECT_TRUE(f["pen"]["visible"].get<bool>());
         EXPECT_NEAR(f["pen"]["screen"][0].get<double>(), 200 + 600 * i / 30.0, 1e-9);
-        // The spot is there, and it is the brightest thing in the dark picture.
+        // The spot is there: the bright pixels of the dark picture sit around it.
         cv::Mat frame = cv::imread((out / f["file"].get<std::string>()).string(), cv::IMREAD_COLOR);
-        cv::Point brightest;
         std::vector<cv::Mat> planes;
         cv::split(frame, planes);
-        cv::minMaxLoc(planes[2], nullptr, nullptr, nullptr, &brightest);
+        cv::Moments m = cv::moments(planes[2] > 128, true);
+        ASSERT_GT(m.m00, 0.0);
+        cv::Point2d bright(m.m10 / m.m00, m.m01 / m.m00);
         cv::Point2d spot(f["pen"]["camera"][0].get<double>(), f["pen"]["camera"][1].get<double>());
-        EXPECT_LT(cv::norm(cv::Point2d(brightest) - spot), 2.0);
+        EXPECT_LT(cv::norm(bright - spot), 0.5);
     }
 }
 

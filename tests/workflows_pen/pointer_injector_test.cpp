@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
 
 #include "workflows/pointer_injector.h"
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeadBandCase{"DesktopEdgesAreInsideTheBand", {1024.0f, 768.0f}, false, {1023.5f, 767.5f},
                      {1024.0f, 768.0f}},
         DeadBandCase{"NoBandFromAPointOffTheDesktop", {-0.5f, 10.0f}, false, {0.2f, 10.2f}, {0.2f, 10.2f}}),
-    [](const ::testing::TestParamInfo<DeadBandCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DeadBandCase>& p) { return std::string(p.param.name); });
 
 TEST(PointerInjector, RightEdgeOfTheDesktopIsTheLastAbsoluteUnit) {
     FixedDesktopMetrics desktop({1024, 768});
@@ -121,7 +122,7 @@ TEST(PointerInjector, UsesFromTwoThreadsNeverMixTheirPoints) {
     const cv::Point tracked(AbsX(500.0f), AbsY(300.0f));
     const cv::Point parked(AbsX(45.0f), AbsY(45.0f));
     ASSERT_EQ(out.moves.size(), 4000u);
-    for (const cv::Point& m : out.moves) EXPECT_TRUE(m == tracked || m == parked) << m;
+    for (const cv::Point& m : out.moves) EXPECT_TRUE(m == tracked || m == parked) << m.x << "," << m.y;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(ScreenCorrection, ZeroFocalLengthCountsAsOneTenth) {
 TEST(SpotCentroid, WeightedByIntensity) {
     cv::Mat colour(40, 40, CV_8UC3, cv::Scalar::all(0));
     colour.at<cv::Vec3b>(20, 10)[2] = 100;
-    colour.at<cv::Vec3b>(20, 12)[2] = 300 - 45;  // 255
+    colour.at<cv::Vec3b>(20, 12)[2] = 255;
     const SpotCentroid c = WeightedCentroid(colour, {8, 18, 8, 6}, 2, 0);
     EXPECT_FLOAT_EQ(c.centre.x, (100.0f * 10 + 255.0f * 12) / 355.0f);
     EXPECT_FLOAT_EQ(c.centre.y, 20.0f);
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LightCase{"DarkerNeverCounts", 4, {-60, -60, -60, -60}, 50, false},
                       LightCase{"FewerThanThreeReferencesNeverTest", 2, {90, 90, 0, 0}, 50, false},
                       LightCase{"ZeroVarianceNeverTests", 4, {90, 90, 90, 90}, 0, false}),
-    [](const ::testing::TestParamInfo<LightCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LightCase>& p) { return std::string(p.param.name); });
 
 TEST(LightReferences, CandidatesOnTheRightOrBottomEdgeOfTheBoundsAreNotPlaced) {
     std::array<cv::Point, 16> border{};

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/utils/logger.hpp>
+
 #include "tools/sim/commands.h"
 
 namespace {
@@ -27,6 +29,8 @@ void PrintHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Errors are reported here, one line each; the library's own log would add to them.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         // The scripted run of the whole program arrives with the workflows.

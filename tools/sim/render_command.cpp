@@ -120,7 +120,10 @@ int Render(const RenderOptions& o) {
     if (o.board) {
         picture = sim::DrawBoardPicture(scenario.desktop);
     } else {
-        picture = cv::imread(o.screen, cv::IMREAD_COLOR);
+        std::error_code exists;
+        if (std::filesystem::is_regular_file(o.screen, exists)) {
+            picture = cv::imread(o.screen, cv::IMREAD_COLOR);
+        }
         if (picture.empty()) {
             std::fprintf(stderr, "zorvanepen-sim render: cannot read the screen image %s\n", o.screen.c_str());
             return kExitFailed;

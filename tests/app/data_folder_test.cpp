@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "app/data_folder.h"
+
+namespace zp {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("zp_data_" + std::to_string(std::random_device{}()));
+        places_ = {root_ / "bin", root_ / "home/.local/share/zorvanepen", root_ / "share/zorvanepen"};
+        fs::create_directories(places_.programFolder);
+        fs::create_directories(places_.installedDefaults);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+    static std::string Read(const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path root_;
+    DataFolderPlaces places_;
+};
+
+TEST_F(DataFolder, TheProgramFolderWinsWhenItHoldsTheParameterRecord) {
+    Write(places_.programFolder / "zorvane_param.zvd", "p");
+    std::string error;
+    EXPECT_EQ(PrepareDataFolder(places_, error), places_.programFolder);
+    EXPECT_FALSE(fs::exists(places_.userDataFolder));
+}
+
+TEST_F(DataFolder, TheUserFolderIsFilledWithoutReplacingTheUsersFiles) {
+    Write(places_.installedDefaults / "zorvane_param.zvd", "default");
+    Write(places_.installedDefaults / "zorvane_option.zvd", "default");
+    fs::create_directories(places_.userDataFolder);
+    Write(places_.userDataFolder / "zorvane_option.zvd", "mine");
+    std::string error;
+    EXPECT_EQ(PrepareDataFolder(places_, error), places_.userDataFolder);
+    EXPECT_EQ(Read(places_.userDataFolder / "zorvane_param.zvd"), "default");
+    EXPECT_EQ(Read(places_.userDataFolder / "zorvane_option.zvd"), "mine");
+}
+
+TEST_F(DataFolder, AUserFolderThatCannotBeMadeIsReported) {
+    Write(root_ / "home", "a file where a folder should be");
+    std::string error;
+    EXPECT_FALSE(PrepareDataFolder(places_, error).has_value());
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,111 @@
+// The wired program logic on the scripted camera: start-up to auto alignment, exit with Ctrl+Alt+X
+// and the end after the sensor is pulled out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/app_runtime.h"
+#include "capture/scripted_backend.h"
+#include "tests/app/app_harness.h"
+
+namespace zp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Runtime : public AppHarness {
+protected:
+    void SetUp() override {
+        AppHarness::SetUp();
+        const fs::path sysfs = folder_ / "sys";
+        const auto write = [](const fs::path& file, const std::string& text) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << text;
+        };
+        write(sysfs / "bus/usb/devices/1-2/idVendor", "05e1\n");
+        write(sysfs / "bus/usb/devices/1-2/idProduct", "0500\n");
+        write(sysfs / "bus/usb/devices/1-2/bcdDevice", "0100\n");
+        fs::create_directories(sysfs / "bus/hid/devices/0003:7A19:5488.0004");
+        paths_.systemFolder = folder_ / "system";
+        paths_.programFolder = folder_;
+        paths_.sysfsRoot = sysfs;
+        fs::create_directories(paths_.systemFolder);
+
+        auto backend = std::make_unique<ScriptedBackend>();
+        ScriptedCameraScript script = ScriptedBackend::SensorScript();
+        script.frame.assign(320 * 240 * 3, 40);
+        script.frameInterval = std::chrono::microseconds(2000);
+        camera_ = backend->AddCamera(script);
+        runtime_ = std::make_unique<AppRuntime>(desktop_, std::move(backend), paths_);
+    }
+    void TearDown() override {
+        runtime_.reset();
+        AppHarness::TearDown();
+    }
+
+    // Delivers posted messages until `done` holds or two seconds pass.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < end) {
+            for (const FakeDesktop::Posted& p : desktop_.TakePosted()) {
+                runtime_->Procedure().Handle(p.message, p.wParam, p.lParam);
+            }
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    DriverSetupPaths paths_;
+    std::shared_ptr<ScriptedCamera> camera_;
+    std::unique_ptr<AppRuntime> runtime_;
+};
+
+TEST_F(Runtime, StartsIntoAutoAlignmentAndLeavesWithCtrlAltX) {
+    ASSERT_TRUE(runtime_->Start());
+    Application& app = runtime_->App();
+    ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+    EXPECT_EQ(app.Modes().autoStep.Load(), 1);
+    EXPECT_EQ(desktop_.title, "Pennix 100 - " + BuiltinStringTable().Text(20005));
+
+    desktop_.boxAnswers.push_back(box::kIdOk);
+    desktop_.keysDown = {VK_CONTROL, VK_MENU};
+    runtime_->Procedure().Handle(WM_KEYDOWN, VK_X, 0);
+    desktop_.keysDown.clear();
+    const auto boxes = desktop_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Close Pennix 100 now?");
+    EXPECT_EQ(boxes[0].style, box::kCloseQuestion);
+    EXPECT_EQ(boxes[0].caption, "Pennix 100");
+    EXPECT_TRUE(app.IsShutDown());
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+    EXPECT_EQ(camera_->StreamingCount(), 0);
+}
+
+TEST_F(Runtime, UnpluggingTheSensorShowsTheFatalMessageAndEnds) {
+    ASSERT_TRUE(runtime_->Start());
+    Application& app = runtime_->App();
+    ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+    camera_->Unplug();
+    ASSERT_TRUE(PumpUntil([&] { return app.IsShutDown(); }));
+    const auto boxes = desktop_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text.rfind("#10012\n\nThe sensor disconnected.", 0), 0u) << boxes.back().text;
+    EXPECT_EQ(boxes.back().style, box::kError);
+    EXPECT_EQ(boxes.back().countdownSeconds, 7);
+    EXPECT_EQ(desktop_.quitCode.load(), 0);
+}
+
+TEST_F(Runtime, AShortParameterFileEndsBeforeAnyWindow) {
+    fs::resize_file(kParamFileName, 10);
+    EXPECT_FALSE(runtime_->Start());
+    const auto boxes = desktop_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("#10003\n[ zorvane_param.zvd]", 0), 0u) << boxes[0].text;
+    EXPECT_FALSE(desktop_.mainExists.load());
+}
+
+}  // namespace
+}  // namespace zp::testing
