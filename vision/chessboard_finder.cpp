@@ -388,10 +388,14 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
         }
         for (int dilation = 0; dilation <= 2; ++dilation) {
             if (dilation == 0) {
-                dilated = binary;
+                binary.copyTo(dilated);
             } else {
                 cv::dilate(binary, dilated, cv::Mat(), cv::Point(-1, -1), dilation);
             }
+            // A bright frame keeps a cell near the picture's edge apart from dark surroundings
+            // that would otherwise join it along the edge.
+            cv::rectangle(dilated, cv::Point(0, 0), cv::Point(dilated.cols - 1, dilated.rows - 1), cv::Scalar(255), 3,
+                          cv::LINE_8);
             std::vector<cv::Point2f> found = CornersOfBinary(dilated, columns, rows);
             if (found.size() > best.size()) {
                 best = std::move(found);

@@ -1,5 +1,10 @@
 // Reading scenario files: what a good file gives, and the one-line error a bad one gives.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+
+#include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +189,45 @@ TEST_P(ShippedScenarioTest, Loads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ShippedScenarioTest, ::testing::ValuesIn(test::ShippedScenarios()));
+
+// The lens table the build writes beside the program, read line by line ("A=%g\tB=%g...").
+std::vector<std::array<double, 8>> DefaultLensTable(bool& found) {
+    std::vector<std::array<double, 8>> lenses;
+    const char* bin = std::getenv("ZP_BIN_DIR");
+    std::ifstream in(std::string(bin != nullptr ? bin : ".") + "/zorvane_detector.zvd");
+    found = static_cast<bool>(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::array<double, 8> l{};
+        if (std::sscanf(line.c_str(), "A=%lg B=%lg C=%lg D=%lg E=%lg F=%lg G=%lg H=%lg", &l[0], &l[1], &l[2],
+                        &l[3], &l[4], &l[5], &l[6], &l[7]) == 8) {
+            lenses.push_back(l);
+        }
+    }
+    return lenses;
+}
+
+bool InTable(const LensSpec& lens, const std::vector<std::array<double, 8>>& table) {
+    const std::array<double, 8> want{lens.fx, lens.fy, lens.cx, lens.cy, lens.k1, lens.k2, lens.p1, lens.p2};
+    for (const auto& entry : table) {
+        bool same = true;
+        for (std::size_t i = 0; i < want.size(); ++i) same = same && std::abs(entry[i] - want[i]) < 1e-5;
+        if (same) return true;
+    }
+    return false;
+}
+
+TEST(ShippedLenses, DefaultLensIsInTheDefaultTableAndTheUnknownOneIsNot) {
+    bool found = false;
+    auto table = DefaultLensTable(found);
+    if (!found) GTEST_SKIP() << "no zorvane_detector.zvd in ZP_BIN_DIR (build zp_default_data)";
+    ASSERT_FALSE(table.empty());
+    for (const char* name : {"default", "wide_1080p", "stretched_16x9", "portrait", "hot_spot", "light_change",
+                             "noisy", "unplug"}) {
+        EXPECT_TRUE(InTable(test::LoadShipped(name).lens, table)) << name;
+    }
+    EXPECT_FALSE(InTable(test::LoadShipped("unknown_lens").lens, table));
+}
 
 }  // namespace
 }  // namespace zp::sim

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include "vision/corner_grid.h"
 
 namespace zp {
@@ -18,6 +20,21 @@ CornerGrid PerfectGrid(const BoardSize& b = kLandscape) {
     }
     g.count = 35;
     return g;
+}
+
+TEST(PointValidity, FollowsTheSignConventions) {
+    struct Case {
+        cv::Point2f p;
+        bool valid, skipped, empty;
+    };
+    for (const Case& c : {Case{{0.f, 5.f}, false, false, false}, Case{{5.f, 0.f}, false, false, false},
+                          Case{{0.f, 0.f}, false, false, true}, Case{{0.001f, 0.001f}, true, false, false},
+                          Case{{-1.f, -1.f}, false, true, false}, Case{{-1.f, -1.0001f}, false, false, false},
+                          Case{{-1.f, 1.f}, false, false, false}, Case{{-30.f, 40.f}, false, false, false}}) {
+        EXPECT_EQ(IsValidPoint(c.p), c.valid) << c.p;
+        EXPECT_EQ(IsSkippedPoint(c.p), c.skipped) << c.p;
+        EXPECT_EQ(IsEmptyPoint(c.p), c.empty) << c.p;
+    }
 }
 
 TEST(GridAddressing, IndexAndCellFollowTheBoardColumns) {

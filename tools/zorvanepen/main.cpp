@@ -48,7 +48,6 @@ bool EnterDataFolder(const fs::path& programFolder) {
 int main(int argc, char** argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zorvanepen"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ZorvanePen"));
     QApplication::setWindowIcon(zp::AppIcon());
     // Hiding the window into the tray must not end the program; only its exit paths do.
     QApplication::setQuitOnLastWindowClosed(false);
