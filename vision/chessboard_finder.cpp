@@ -32,6 +32,15 @@ struct LatticeCorner {
     cv::Point2f position;
 };
 
+// The corners of one linked group of cells: those two cells share, and the free vertices of
+// its cells (averaged where several cells put one on the same lattice place). A free vertex is
+// an inner corner only where the board goes on beyond it, for instance past a cell that the
+// picture's edge cuts off.
+struct LatticeGroup {
+    std::vector<LatticeCorner> linked;
+    std::vector<LatticeCorner> loose;
+};
+
 // Lattice directions of a cell's corners in winding order; dark cells that share a corner sit
 // one diagonal step apart.
 const std::array<cv::Point, 4> kCornerStep{cv::Point(-1, -1), cv::Point(1, -1), cv::Point(1, 1),
@@ -179,8 +188,8 @@ void Unlink(std::vector<Quad>& quads, int q, int k) {
 
 // Puts every linked group of cells on a lattice and returns the corners of the group with the
 // most of them. Links that contradict the lattice are dropped.
-std::vector<LatticeCorner> LargestLatticeGroup(std::vector<Quad>& quads) {
-    std::vector<LatticeCorner> best;
+LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
+    LatticeGroup best;
     int component = 0;
     for (size_t root = 0; root < quads.size(); ++root) {
         Quad& r = quads[root];
@@ -223,27 +232,39 @@ std::vector<LatticeCorner> LargestLatticeGroup(std::vector<Quad>& quads) {
                 }
             }
         }
-        std::vector<LatticeCorner> corners;
+        LatticeGroup group;
         std::map<std::pair<int, int>, bool> seen;
+        std::map<std::pair<int, int>, std::pair<cv::Point2f, int>> free;
         for (int q : members) {
             const Quad& cur = quads[static_cast<size_t>(q)];
             for (int k = 0; k < 4; ++k) {
                 const int n = cur.neighbour[static_cast<size_t>(k)];
-                if (n < q) {
-                    continue;  // unlinked, or counted from the other cell
-                }
                 const int canonical = (k + cur.rotation) % 4;
                 const cv::Point key = cur.cell * 2 + kCornerStep[static_cast<size_t>(canonical)];
+                if (n < 0) {
+                    auto& slot = free[{key.x, key.y}];
+                    slot.first += cur.corner[static_cast<size_t>(k)];
+                    slot.second += 1;
+                    continue;
+                }
+                if (n < q) {
+                    continue;  // counted from the other cell
+                }
                 if (!seen.emplace(std::make_pair(key.x, key.y), true).second) {
                     continue;
                 }
                 const cv::Point2f& other =
                     quads[static_cast<size_t>(n)].corner[static_cast<size_t>(cur.neighbourCorner[static_cast<size_t>(k)])];
-                corners.push_back({key, (cur.corner[static_cast<size_t>(k)] + other) * 0.5f});
+                group.linked.push_back({key, (cur.corner[static_cast<size_t>(k)] + other) * 0.5f});
             }
         }
-        if (corners.size() > best.size()) {
-            best = std::move(corners);
+        for (const auto& [key, slot] : free) {
+            if (seen.count(key) == 0) {
+                group.loose.push_back({cv::Point(key.first, key.second), slot.first * (1.f / static_cast<float>(slot.second))});
+            }
+        }
+        if (group.linked.size() > best.linked.size()) {
+            best = std::move(group);
         }
         ++component;
     }
@@ -253,7 +274,8 @@ std::vector<LatticeCorner> LargestLatticeGroup(std::vector<Quad>& quads) {
 // Reads the corners off the lattice row by row: the columns x rows window holding the most
 // corners, columns along the lattice axis that gives the most (or else the more horizontal
 // one), each axis running the way the picture's x (for columns) and y (for rows) run.
-std::vector<cv::Point2f> OrderCorners(const std::vector<LatticeCorner>& corners, int columns, int rows) {
+std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows) {
+    const std::vector<LatticeCorner>& corners = group.linked;
     if (corners.empty()) {
         return {};
     }
@@ -338,6 +360,56 @@ std::vector<cv::Point2f> OrderCorners(const std::vector<LatticeCorner>& corners,
     const bool reverseColumns = dominant(columnStep, true) < 0.f;
     const bool reverseRows = dominant(rowStep, false) < 0.f;
 
+    // When the shared corners reach every side of the window, the whole board lies in it: a
+    // corner missing inside it is a free vertex of a cell next to one that is cut off or lost.
+    int uMin = eu, uMax = -1, vMin = ev, vMax = -1;
+    for (const LatticeCorner& c : corners) {
+        const int u = (c.key.x - minX) / 2;
+        const int v = (c.key.y - minY) / 2;
+        uMin = std::min(uMin, u);
+        uMax = std::max(uMax, u);
+        vMin = std::min(vMin, v);
+        vMax = std::max(vMax, v);
+    }
+    const int windowWidth = rowsAlongU ? columns : rows;
+    const int windowHeight = rowsAlongU ? rows : columns;
+    const bool boardBounded = uMin == window.u0 && uMax == window.u0 + windowWidth - 1 && vMin == window.v0 &&
+                              vMax == window.v0 + windowHeight - 1;
+    // A free vertex must sit where its shared neighbours put the corner; a vertex of a cell cut
+    // by the picture's edge sits somewhere else.
+    const auto linkedAt = [&](int u, int v, cv::Point2f& p) {
+        if (u < 0 || v < 0 || u >= eu || v >= ev || at[index(u, v)] < 0) {
+            return false;
+        }
+        p = corners[static_cast<size_t>(at[index(u, v)])].position;
+        return true;
+    };
+    const auto fitsNeighbours = [&](int u, int v, const cv::Point2f& p) {
+        for (const cv::Point step : {cv::Point(1, 0), cv::Point(0, 1)}) {
+            cv::Point2f a, b;
+            if (linkedAt(u - step.x, v - step.y, a) && linkedAt(u + step.x, v + step.y, b)) {
+                return Distance(p, (a + b) * 0.5f) <= 0.35f * 0.5f * Distance(a, b);
+            }
+        }
+        for (const cv::Point step : {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
+            cv::Point2f a, b;
+            if (linkedAt(u - step.x, v - step.y, a) && linkedAt(u - 2 * step.x, v - 2 * step.y, b)) {
+                return Distance(p, a * 2.f - b) <= 0.35f * Distance(a, b);
+            }
+        }
+        return false;
+    };
+    std::map<std::pair<int, int>, cv::Point2f> loose;
+    if (boardBounded) {
+        for (const LatticeCorner& c : group.loose) {
+            const int u = (c.key.x - minX) / 2;
+            const int v = (c.key.y - minY) / 2;
+            if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position)) {
+                loose[{u, v}] = c.position;
+            }
+        }
+    }
+
     std::vector<cv::Point2f> ordered;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -351,6 +423,8 @@ std::vector<cv::Point2f> OrderCorners(const std::vector<LatticeCorner>& corners,
             const int i = at[index(u, v)];
             if (i >= 0) {
                 ordered.push_back(corners[static_cast<size_t>(i)].position);
+            } else if (const auto found = loose.find({u, v}); found != loose.end()) {
+                ordered.push_back(found->second);
             }
         }
     }
