@@ -48,6 +48,11 @@ const std::array<cv::Point, 4> kCornerStep{cv::Point(-1, -1), cv::Point(1, -1), 
 
 // Small dark blobs of noise are not cells.
 constexpr double kMinQuadArea = 20.0;
+// A free vertex this close to the picture's edge may belong to a cell the edge cuts off.
+constexpr float kLooseBorder = 6.f;
+// Farthest a free vertex may lie from where its neighbours put the corner, in pixels; the
+// refinement window reaches 5 pixels.
+constexpr float kMaxLooseOffset = 4.f;
 // Pathological images (fine texture) can produce many quads; linking is quadratic in them.
 constexpr size_t kMaxQuads = 400;
 
@@ -274,7 +279,7 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
 // Reads the corners off the lattice row by row: the columns x rows window holding the most
 // corners, columns along the lattice axis that gives the most (or else the more horizontal
 // one), each axis running the way the picture's x (for columns) and y (for rows) run.
-std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows) {
+std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, cv::Size imageSize) {
     const std::vector<LatticeCorner>& corners = group.linked;
     if (corners.empty()) {
         return {};
@@ -384,17 +389,24 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
         p = corners[static_cast<size_t>(at[index(u, v)])].position;
         return true;
     };
+    const auto fits = [](const cv::Point2f& p, const cv::Point2f& predicted, float spacing) {
+        return Distance(p, predicted) <= std::min(0.2f * spacing, kMaxLooseOffset);
+    };
     const auto fitsNeighbours = [&](int u, int v, const cv::Point2f& p) {
+        if (p.x < kLooseBorder || p.y < kLooseBorder || p.x > static_cast<float>(imageSize.width) - 1.f - kLooseBorder ||
+            p.y > static_cast<float>(imageSize.height) - 1.f - kLooseBorder) {
+            return false;
+        }
         for (const cv::Point step : {cv::Point(1, 0), cv::Point(0, 1)}) {
             cv::Point2f a, b;
             if (linkedAt(u - step.x, v - step.y, a) && linkedAt(u + step.x, v + step.y, b)) {
-                return Distance(p, (a + b) * 0.5f) <= 0.35f * 0.5f * Distance(a, b);
+                return fits(p, (a + b) * 0.5f, 0.5f * Distance(a, b));
             }
         }
         for (const cv::Point step : {cv::Point(1, 0), cv::Point(-1, 0), cv::Point(0, 1), cv::Point(0, -1)}) {
             cv::Point2f a, b;
             if (linkedAt(u - step.x, v - step.y, a) && linkedAt(u - 2 * step.x, v - 2 * step.y, b)) {
-                return Distance(p, a * 2.f - b) <= 0.35f * Distance(a, b);
+                return fits(p, a * 2.f - b, Distance(a, b));
             }
         }
         return false;
@@ -437,7 +449,7 @@ std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, int columns, int
         return {};
     }
     LinkQuads(quads);
-    return OrderCorners(LargestLatticeGroup(quads), columns, rows);
+    return OrderCorners(LargestLatticeGroup(quads), columns, rows, binary.size());
 }
 
 // Tries a global threshold (exact for the already binarized images of alignment) and then

@@ -103,10 +103,10 @@ int32_t GainAccumulate(WorkflowContext& ctx, WorkflowState& st) {
     st.gain.waitCursor = 0;
     ctx.host.ShowWaitCursor(false);
     if (TooManyHotSpots(list, ctx.param.hotSpotRatio)) {
-        ctx.host.LastMessageId() = kMsgTooManyHotSpots;
+        ctx.host.LastMessageId() = workflow_text::kTooManyHotSpots;
         return 0;
     }
-    if (list.count > 0) ctx.host.ShowWarning(kMsgSmallHotSpot);
+    if (list.count > 0) ctx.host.ShowWarning(workflow_text::kSmallHotSpot);
     ctx.host.Modes().gainStep = 5;
     return kGainDone;
 }

@@ -97,10 +97,10 @@ int32_t ComputeFromDots(WorkflowContext& ctx, WorkflowState& st) {
 
 int32_t HotSpotCheck(WorkflowContext& ctx, WorkflowState& st) {
     if (DetectDot(ctx, st) != kDotNone) {
-        return ctx.host.AskYesNo(kTextHotSpotFound) ? kManualRestart : kManualQuit;
+        return ctx.host.AskYesNo(workflow_text::kHotSpotFound) ? kManualRestart : kManualQuit;
     }
     if (st.manual.samePlaceFrames++ > kHotSpotCheckFrames) {
-        ctx.host.ShowNotice(kTextNoHotSpot);
+        ctx.host.ShowNotice(workflow_text::kNoHotSpot);
         return kManualRestart;
     }
     return kManualGoOn;
@@ -206,7 +206,7 @@ int32_t RecordDot(WorkflowContext& ctx, WorkflowState& st, cv::Point2f camera) {
     if (next < 0) {
         dots.current = -1;
         RepaintDots(ctx, st);
-        ctx.host.ShowNotice(kTextAllDotsDone);
+        ctx.host.ShowNotice(workflow_text::kAllDotsDone);
         ctx.host.Modes().manualStep = 6;
         ctx.host.Gates().framesSuspended = 0;
         return kManualGoOn;
@@ -215,12 +215,12 @@ int32_t RecordDot(WorkflowContext& ctx, WorkflowState& st, cv::Point2f camera) {
         dots.current = -1;
         RepaintDots(ctx, st);
         if (dots.validCount >= kMinValidDots) {
-            if (ctx.host.AskYesNo(kTextSomeDotsLost)) return kManualRestart;
+            if (ctx.host.AskYesNo(workflow_text::kSomeDotsLost)) return kManualRestart;
             ctx.host.Modes().manualStep = 6;
             ctx.host.Gates().framesSuspended = 0;
             return kManualGoOn;
         }
-        const bool redo = ctx.host.AskYesNo(kTextTooFewDots);
+        const bool redo = ctx.host.AskYesNo(workflow_text::kTooFewDots);
         ctx.host.Gates().framesSuspended = 0;
         return redo ? kManualRestart : kManualQuit;
     }

@@ -90,7 +90,7 @@ int32_t TrackFrame(WorkflowContext& ctx, WorkflowState& st) {
     }
     int32_t result = FindSpot(ctx, st);
     if (LightChanged(t.light, ctx.frame.colour, t.trackingChannel, ctx.param.spyVariance, ctx.param.spyInterval)) {
-        ctx.host.LastMessageId() = kMsgLightChanged;
+        ctx.host.LastMessageId() = workflow_text::kLightChanged;
         result = kTrackLightChanged;
     }
     return result;

@@ -20,17 +20,19 @@
 
 namespace zp {
 
-// Ids of the messages and texts the workflows show themselves.
-inline constexpr int32_t kMsgTooManyHotSpots = 10026;
-inline constexpr int32_t kMsgSmallHotSpot = 10027;
-inline constexpr int32_t kMsgLightChanged = 10030;
-inline constexpr int32_t kTextAllDotsDone = 20301;
-inline constexpr int32_t kTextSomeDotsLost = 20302;
-inline constexpr int32_t kTextTooFewDots = 20303;
-inline constexpr int32_t kTextHotSpotFound = 20307;
-inline constexpr int32_t kTextNoHotSpot = 20308;
+// Ids of the messages and texts the workflows show themselves (in their own namespace: the
+// shell names some of the same messages).
+namespace workflow_text {
+inline constexpr int32_t kTooManyHotSpots = 10026;
+inline constexpr int32_t kSmallHotSpot = 10027;
+inline constexpr int32_t kLightChanged = 10030;
+inline constexpr int32_t kAllDotsDone = 20301;
+inline constexpr int32_t kSomeDotsLost = 20302;
+inline constexpr int32_t kTooFewDots = 20303;
+inline constexpr int32_t kHotSpotFound = 20307;
+inline constexpr int32_t kNoHotSpot = 20308;
+}  // namespace workflow_text
 
-inline constexpr uint32_t kSettleTimerId = 7626;
 
 class WorkflowHost : public DesktopMetrics {
 public:

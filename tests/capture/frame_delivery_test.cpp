@@ -41,11 +41,12 @@ protected:
         ASSERT_TRUE(capture.BuildGraph(&target, &sink, 320, 240));
     }
 
+    // The sink and the target outlive the capture object, as in the program.
+    RecordingSink sink;
+    CountingTarget target;
     ScriptedBackend backend;
     std::shared_ptr<ScriptedCamera> sensor;
     SensorCapture capture{backend};
-    RecordingSink sink;
-    CountingTarget target;
     std::vector<uint8_t> expectedFrame;
 };
 
@@ -130,6 +131,10 @@ TEST_F(DeliveryFixture, ControlWritesFromTheStreamingThreadDuringTeardown) {
     };
     capture.TeardownGraph();
     WritingSink writer(capture);
+    struct StopFirst {
+        SensorCapture& c;
+        ~StopFirst() { c.TeardownGraph(); }
+    } stopFirst{capture};  // the graph stops before the writer goes, whatever happens
     ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
     ASSERT_TRUE(capture.BuildGraph(&target, &writer, 320, 240));
     ASSERT_TRUE(WaitFor([&] { return writer.frames.load() >= 2; }));

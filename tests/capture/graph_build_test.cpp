@@ -29,11 +29,11 @@ protected:
         return capture.BuildGraph(&target, &sink, 320, 240);
     }
 
+    RecordingSink sink;
+    CountingTarget target;
     ScriptedBackend backend;
     std::shared_ptr<ScriptedCamera> sensor;
     SensorCapture capture{backend};
-    RecordingSink sink;
-    CountingTarget target;
 };
 
 struct FormatCase {

@@ -24,10 +24,10 @@ protected:
         sensor->ClearWrites();
     }
 
+    test::RecordingSink sink;
     ScriptedBackend backend;
     std::shared_ptr<ScriptedCamera> sensor;
     SensorCapture capture{backend};
-    test::RecordingSink sink;
 };
 
 TEST_F(ControlFixture, BuildReadsRangesAndResets) {

@@ -97,9 +97,9 @@ TEST_P(PictureThroughFormat, ArrivesAsBottomUpBgr) {
     camera.formats = c.formats;
     camera.picture = TestPicture();
     V4l2Backend backend(camera);
+    test::RecordingSink sink;  // outlives the capture object
     SensorCapture capture(backend);
     capture.SetSettleDelay(std::chrono::milliseconds(0));
-    test::RecordingSink sink;
     sink.KeepFrames(true);
     ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
     ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240)) << capture.ErrorText();
@@ -153,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(V4l2Backend, UnplugWhileStreamingGivesOneRemoval) {
     FakeUvcCamera camera;
     V4l2Backend backend(camera);
+    test::RecordingSink sink;  // outlives the capture object
+    test::CountingTarget target;
     SensorCapture capture(backend);
     capture.SetSettleDelay(std::chrono::milliseconds(0));
-    test::RecordingSink sink;
-    test::CountingTarget target;
     ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
     ASSERT_TRUE(capture.BuildGraph(&target, &sink, 320, 240));
     ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 3; }));
@@ -174,9 +174,9 @@ TEST(V4l2Backend, UnplugWhileStreamingGivesOneRemoval) {
 TEST(V4l2Backend, TeardownWhileFramesFlowStopsDelivery) {
     FakeUvcCamera camera;
     V4l2Backend backend(camera);
+    test::RecordingSink sink;  // outlives the capture object
     SensorCapture capture(backend);
     capture.SetSettleDelay(std::chrono::milliseconds(0));
-    test::RecordingSink sink;
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
         ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240));
@@ -194,9 +194,9 @@ TEST(V4l2Backend, TeardownWhileFramesFlowStopsDelivery) {
 TEST(V4l2Controls, RangesExposureAndExtensionUnit) {
     FakeUvcCamera camera;
     V4l2Backend backend(camera);
+    test::RecordingSink sink;  // outlives the capture object
     SensorCapture capture(backend);
     capture.SetSettleDelay(std::chrono::milliseconds(0));
-    test::RecordingSink sink;
     ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
     ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240));
     const ControlEntry& exposure = capture.CameraTable()[kExposure];

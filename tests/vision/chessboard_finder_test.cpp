@@ -116,6 +116,10 @@ std::vector<PoseCase> WholeBoardCases() {
         {"photoBarrel", With(Pose(160, 120, 32, 2, 10, -8), 0.8f, 4, 0, 0.08f, 0.3f)},
         {"photoJpeg", With(Pose(158, 122, 28, -6, -12, 14), 0.7f, 3, 60, 0.05f, 0.4f)},
         {"photoStrong", With(Pose(160, 120, 30, 4, 20, 10), 1.0f, 6, 50, 0.12f, 0.5f)},
+        // Diamond poses whose end cells the picture's edge cuts: the corners next to them are
+        // still inner corners of the board.
+        {"endCellsCutByEdge", With(Pose(160, 124, 26, 42, 3, 2), 1.6f, 8)},
+        {"endCellCutLowContrast", With(Pose(165, 118, 25, 45, -5, 4), 1.2f, 5)},
     };
     cv::RNG rng(20240611);
     for (int i = 0; i < 24; ++i) {

@@ -183,7 +183,7 @@ TEST_F(GainFindingTest, ASmallHotSpotIsReportedAndGainFindingSucceeds) {
     // Two dilations make the pixel a 5 x 5 square.
     EXPECT_EQ(f.st.gain.hotSpots.count, 25);
     EXPECT_EQ(f.st.gain.hotSpots.rect, cv::Rect(148, 98, 5, 5));
-    EXPECT_EQ(f.host.warnings, std::vector<int32_t>{kMsgSmallHotSpot});
+    EXPECT_EQ(f.host.warnings, std::vector<int32_t>{workflow_text::kSmallHotSpot});
     EXPECT_FALSE(f.host.waitCursor);
     EXPECT_EQ(f.frame.threshold.at<uint8_t>(50, 50), 50 + f.param.thresholdStages[1].thresGap);
     EXPECT_EQ(f.frame.threshold.at<uint8_t>(2, 2), 255);  // outside the screen
@@ -193,7 +193,7 @@ TEST_F(GainFindingTest, TooManyHotSpotsFailWithTheirMessage) {
     f.Paint(250);
     StartGainFinding(f.ctx, f.st);
     EXPECT_EQ(RunUntilDecided(), 0);
-    EXPECT_EQ(f.host.lastMessageId.Load(), kMsgTooManyHotSpots);
+    EXPECT_EQ(f.host.lastMessageId.Load(), workflow_text::kTooManyHotSpots);
     EXPECT_TRUE(f.host.warnings.empty());
 }
 

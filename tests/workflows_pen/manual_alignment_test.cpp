@@ -59,7 +59,7 @@ TEST_F(ManualDotsTest, NineValidDotsFinishTheInput) {
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) ASSERT_EQ(TouchAt(xs[i], ys[j]), kManualGoOn);
     }
-    EXPECT_EQ(f.host.notices, std::vector<int32_t>{kTextAllDotsDone});
+    EXPECT_EQ(f.host.notices, std::vector<int32_t>{workflow_text::kAllDotsDone});
     EXPECT_EQ(f.host.modes.manualStep.Load(), 6);
     EXPECT_EQ(f.st.manual.dots.validCount, 9);
     // The dot's camera point is its blob rectangle's centre.
@@ -89,7 +89,7 @@ TEST_F(ManualDotsTest, SevenValidAndTwoLostAskWhetherToRedo) {
         f.Paint(0);
         last = Frame();
     }
-    EXPECT_EQ(f.host.questions, std::vector<int32_t>{kTextSomeDotsLost});
+    EXPECT_EQ(f.host.questions, std::vector<int32_t>{workflow_text::kSomeDotsLost});
     EXPECT_EQ(last, kManualGoOn);
     EXPECT_EQ(f.host.modes.manualStep.Load(), 6);
 }
@@ -107,7 +107,7 @@ TEST_F(ManualDotsTest, HotSpotCheckPassesOnTheTwentySecondSpotlessFrame) {
     for (int i = 0; i < 21; ++i) ASSERT_EQ(Frame(), kManualGoOn) << "frame " << i + 1;
     EXPECT_TRUE(f.host.notices.empty());
     EXPECT_EQ(Frame(), kManualRestart);
-    EXPECT_EQ(f.host.notices, std::vector<int32_t>{kTextNoHotSpot});
+    EXPECT_EQ(f.host.notices, std::vector<int32_t>{workflow_text::kNoHotSpot});
 }
 
 TEST_F(ManualDotsTest, HotSpotCheckAsksWhenAnySpotIsSeen) {
@@ -115,7 +115,7 @@ TEST_F(ManualDotsTest, HotSpotCheckAsksWhenAnySpotIsSeen) {
     f.Spot({100, 100, 7, 7}, 255);
     f.host.answers = {true};
     EXPECT_EQ(Frame(), kManualRestart);
-    EXPECT_EQ(f.host.questions, std::vector<int32_t>{kTextHotSpotFound});
+    EXPECT_EQ(f.host.questions, std::vector<int32_t>{workflow_text::kHotSpotFound});
     f.host.modes.manualStep = 7;
     EXPECT_EQ(Frame(), kManualQuit);  // No closes the application
 }

@@ -202,7 +202,7 @@ TEST_F(TrackFrameTest, LightChangeAtTheCornersEndsTrackingWithItsMessage) {
         if (frame == 0) f.Paint(200);  // the room lights up after the baselines were taken
     }
     EXPECT_EQ(result, kTrackLightChanged);
-    EXPECT_EQ(f.host.lastMessageId.Load(), kMsgLightChanged);
+    EXPECT_EQ(f.host.lastMessageId.Load(), workflow_text::kLightChanged);
 }
 
 }  // namespace
