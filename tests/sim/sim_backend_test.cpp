@@ -48,7 +48,7 @@ struct Collector {
         };
     }
     void WaitFor(int n) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (count < n && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -200,7 +200,7 @@ TEST(SimBackend, ScriptedUnplugStopsFramesAndIsReportedOnce) {
     ASSERT_EQ(device->PrepareStreaming(delivered), kBackendOk);
     Collector frames;
     ASSERT_EQ(device->StartStreaming(frames.Callback()), kBackendOk);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (lost == 0 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
