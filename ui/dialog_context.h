@@ -14,6 +14,9 @@
 namespace zp {
 
 struct DialogContext {
+    DialogContext(const StringTable& table, OptionRecord& optionRecord, DisplayAspectRecord& aspectRecord)
+        : strings(table), options(optionRecord), displayAspect(aspectRecord) {}
+
     const StringTable& strings;
     OptionRecord& options;
     DisplayAspectRecord& displayAspect;

@@ -63,7 +63,8 @@ int FindNearPoint(const CornerGrid& grid, cv::Point2f point, float tolerance);
 GridStats ComputeGridStats(const CornerGrid& grid, const BoardSize& board);
 
 // Negates the coordinates of points outside their column's or row's band, in two passes.
-// Returns -1 when a direction is 0, else the number of rejections; ends with CountValid.
+// Returns -1 when a direction is 0, else the rejections made over both passes (a point
+// rejected in both counts twice); ends with CountValid.
 int RejectOutliers(CornerGrid& grid, const BoardSize& board);
 
 // Appends the grid's new valid points to list; points within 3 pixels of a listed one become

@@ -202,8 +202,12 @@ TEST_F(ButtonTestWindowTest, HelpTextAndLayout) {
         EXPECT_TRUE(QRect(QPoint(0, 0), layout.client).contains(outer)) << cell;
         // Two columns, row by row.
         EXPECT_EQ(outer.top(), layout.outer[static_cast<std::size_t>(cell & ~1)].top()) << cell;
-        if (cell % 2 == 1) EXPECT_EQ(outer.left(), layout.outer[i - 1].right() + 1) << cell;
-        if (cell >= 2) EXPECT_EQ(outer.top(), layout.outer[i - 2].bottom() + 1) << cell;
+        if (cell % 2 == 1) {
+            EXPECT_EQ(outer.left(), layout.outer[i - 1].right() + 1) << cell;
+        }
+        if (cell >= 2) {
+            EXPECT_EQ(outer.top(), layout.outer[i - 2].bottom() + 1) << cell;
+        }
         EXPECT_EQ(layout.name[i].width(), outer.width() / 3) << cell;
         EXPECT_EQ(layout.name[i].united(layout.count[i]), outer) << cell;
     }

@@ -279,7 +279,7 @@ TEST(RebuildForDisplay, PairCountsChooseTheLensModel) {
         // Spread the pairs over the board: every fourth corner first.
         PointSet stored{};
         for (int k = 0; k < row.pairs; ++k) {
-            const auto from = static_cast<std::size_t>((k * 4) % 35 + (k * 4) / 35);
+            const auto from = static_cast<std::size_t>((k * 4) % 35);  // 4 and 35 are coprime
             stored.camera[static_cast<std::size_t>(k)] = all.camera[from];
             stored.plane[static_cast<std::size_t>(k)] = all.plane[from];
         }
