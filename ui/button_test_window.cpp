@@ -58,12 +58,12 @@ ButtonTestLayout LayOutButtonTest(const QFont& font, const QString& helpText) {
 
     // The grid fills the client area below the help text, starting one pixel below it, two
     // columns and four rows, centred both ways.
-    const int areaTop = layout.help.bottom() + 1;
+    const int areaTop = layout.help.height() + 1;
     const int areaHeight = layout.client.height() - areaTop;
     const int columnWidth = layout.client.width() / 2;
     const int rowHeight = areaHeight / 4;
     const int left = (layout.client.width() - 2 * columnWidth) / 2;
-    const int top = areaTop + (areaHeight % 4) / 2 + 1;
+    const int top = areaTop + (areaHeight % 4) / 2;
     for (int cell = 0; cell < kButtonTestCells; ++cell) {
         const QRect outer(left + (cell % 2) * columnWidth, top + (cell / 2) * rowHeight, columnWidth,
                           rowHeight);

@@ -121,9 +121,9 @@ TEST_F(DialogTest, GainMediumThenOkSetsBothLevelsToTwo) {
     options.findGainLevel = options.alignGainLevel = 1;
     GainDialog dialog(context, nullptr);
     EXPECT_TRUE(dialog.ControlAs<QRadioButton>(1202)->isChecked());
-    QTest::mouseClick(dialog.ControlAs<QRadioButton>(1203), Qt::LeftButton);
+    dialog.ControlAs<QRadioButton>(1203)->click();
     EXPECT_FALSE(dialog.ControlAs<QRadioButton>(1202)->isChecked());
-    QTest::mouseClick(dialog.ControlAs<QCheckBox>(1016), Qt::LeftButton);
+    dialog.ControlAs<QCheckBox>(1016)->click();
     dialog.PressButton(1);
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(options.findGainLevel, 2);
@@ -139,7 +139,7 @@ TEST_F(DialogTest, GainCancelChangesNothing) {
     options.findGainLevel = options.alignGainLevel = 3;
     GainDialog dialog(context, nullptr);
     EXPECT_TRUE(dialog.ControlAs<QRadioButton>(1204)->isChecked());
-    QTest::mouseClick(dialog.ControlAs<QRadioButton>(1202), Qt::LeftButton);
+    dialog.ControlAs<QRadioButton>(1202)->click();
     dialog.reject();  // the close request
     EXPECT_EQ(dialog.result(), 2);
     EXPECT_EQ(options.findGainLevel, 3);
@@ -193,7 +193,7 @@ TEST_F(DialogTest, AspectOnlyAutoDetectClearedWritesAndAnswersFalse) {
     aspect = {16.0F, 9.0F, 1};
     DisplayAspectDialog dialog(context, nullptr);
     EXPECT_FALSE(dialog.ControlAs<QLineEdit>(1402)->isEnabled());
-    QTest::mouseClick(dialog.ControlAs<QCheckBox>(1401), Qt::LeftButton);
+    dialog.ControlAs<QCheckBox>(1401)->click();
     EXPECT_TRUE(dialog.ControlAs<QLineEdit>(1402)->isEnabled());
     EXPECT_TRUE(dialog.ControlAs<QLineEdit>(1403)->isEnabled());
     dialog.PressButton(1);
@@ -256,7 +256,7 @@ TEST_F(DialogTest, IntroClosedWithTheBoxTickedWritesDontAsk) {
     IntroDialog dialog(context, nullptr);
     EXPECT_EQ(dialog.ControlAs<QPushButton>(1)->text(), QStringLiteral("Next"));
     EXPECT_EQ(dialog.ControlAs<QPushButton>(2)->text(), QStringLiteral("Close"));
-    QTest::mouseClick(dialog.ControlAs<QCheckBox>(1016), Qt::LeftButton);
+    dialog.ControlAs<QCheckBox>(1016)->click();
     dialog.reject();  // the close request: no document
     EXPECT_EQ(dialog.result(), 2);
     EXPECT_EQ(options.introDontAsk, 1);
@@ -278,8 +278,8 @@ TEST_F(DialogTest, OptionOkWithAutorunUntickedAndNoEntryIsQuiet) {
     OptionDialog dialog(context, nullptr);
     EXPECT_FALSE(dialog.ControlAs<QCheckBox>(1013)->isChecked());
     EXPECT_TRUE(dialog.ControlAs<QCheckBox>(1015)->isChecked());
-    QTest::mouseClick(dialog.ControlAs<QCheckBox>(1014), Qt::LeftButton);
-    QTest::mouseClick(dialog.ControlAs<QCheckBox>(1015), Qt::LeftButton);
+    dialog.ControlAs<QCheckBox>(1014)->click();
+    dialog.ControlAs<QCheckBox>(1015)->click();
     dialog.PressButton(1);
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_FALSE(AutorunExists(false, context.autorunFolders));
@@ -293,7 +293,7 @@ TEST_F(DialogTest, OptionOkWithAutorunUntickedAndNoEntryIsQuiet) {
 TEST_F(DialogTest, OptionAutorunBoxWritesAndRemovesTheEntry) {
     {
         OptionDialog dialog(context, nullptr);
-        QTest::mouseClick(dialog.ControlAs<QCheckBox>(1013), Qt::LeftButton);
+        dialog.ControlAs<QCheckBox>(1013)->click();
         dialog.PressButton(1);
     }
     EXPECT_TRUE(AutorunExists(false, context.autorunFolders));
@@ -306,7 +306,7 @@ TEST_F(DialogTest, OptionAutorunBoxWritesAndRemovesTheEntry) {
     EXPECT_TRUE(AutorunExists(false, context.autorunFolders));
     {
         OptionDialog dialog(context, nullptr);
-        QTest::mouseClick(dialog.ControlAs<QCheckBox>(1013), Qt::LeftButton);
+        dialog.ControlAs<QCheckBox>(1013)->click();
         dialog.PressButton(1);
     }
     EXPECT_FALSE(AutorunExists(false, context.autorunFolders));
