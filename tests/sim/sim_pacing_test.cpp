@@ -33,7 +33,10 @@ TEST(SimPacing, RealTimeRateStaysWithinTwoPercentOverTenSeconds) {
                   ++frames;
               }),
               kBackendOk);
-    std::this_thread::sleep_for(std::chrono::seconds(10) + std::chrono::milliseconds(100));
+    // Ten seconds from the first frame (the camera's maps are built before it).
+    const auto giveUp = Clock::now() + std::chrono::seconds(120);
+    while (frames == 0 && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(10) + std::chrono::milliseconds(20));
     device->StopStreaming();
     ASSERT_GT(frames, 2);
     const double seconds = std::chrono::duration<double>(Clock::duration(lastNs - firstNs)).count();

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "screenshots.h"
+#include "ui/tray_icon.h"
+#include "x_display.h"
+
+namespace zp {
+namespace {
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+#define REQUIRE_X_DISPLAY()                                                 \
+    if (!test::XDisplayReady()) GTEST_SKIP() << "no Xvfb: tray tests need an X server"
+
+TEST(TrayIconWithoutHost, IsNotUsableSoTheProgramWarnsAndRunsWithoutIt) {
+    REQUIRE_X_DISPLAY();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    int commands = 0;
+    TrayIconHooks hooks;
+    hooks.postCommand = [&commands](std::uint32_t) { ++commands; };
+    TrayCreation creation = CreateQtTrayIcon("ZorvanePen", hooks);
+    EXPECT_TRUE(creation.impossible);  // the start-up shows warning 10005 for this
+    EXPECT_EQ(creation.icon, nullptr);
+
+    // An object that could not be created answers calmly to everything.
+    QtTrayIcon icon(hooks);
+    EXPECT_FALSE(icon.Create("ZorvanePen"));
+    EXPECT_FALSE(icon.IsUsable());
+    EXPECT_FALSE(icon.IsShown());
+    EXPECT_FALSE(icon.RetryAdd());
+    EXPECT_TRUE(icon.Remove());
+    icon.SetTip("tip");
+    icon.ShowBalloon("title", "text", 10);
+    QApplication::processEvents();
+    EXPECT_EQ(commands, 0);
+}
+
+class TrayIconWithHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_X_DISPLAY();
+        if (!test::ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+        StartHost();
+        ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+            << "trayer did not become the tray host";
+        window.resize(640, 480);
+        window.show();
+
+        TrayIconHooks hooks;
+        hooks.mainWindow = &window;
+        hooks.strings = &strings;
+        hooks.currentMode = [this] { return mode; };
+        hooks.postCommand = [this](std::uint32_t command) {
+            commands.push_back(command);
+            // What the shell does with 40002 when the window was minimised into the tray.
+            if (command == kTrayDefaultCommand && tray) tray->BringBackFromTray();
+        };
+        hooks.hostCheckMs = 100;
+        QPixmap pixmap(22, 22);
+        pixmap.fill(QColor(0, 128, 255));
+        hooks.icon = QIcon(pixmap);
+        TrayCreation creation = CreateQtTrayIcon(kTip, hooks);
+        ASSERT_FALSE(creation.impossible);
+        owner = std::move(creation.icon);
+        tray = dynamic_cast<QtTrayIcon*>(owner.get());
+        ASSERT_NE(tray, nullptr);
+    }
+
+    void TearDown() override {
+        owner.reset();
+        host.reset();
+    }
+
+    void StartHost() {
+        host = std::make_unique<test::Helper>(std::vector<std::string>{
+            "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
+            "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "false"});
+    }
+
+    // The icon's place on the screen once the host has embedded it.
+    QRect IconGeometry() const { return tray->SystemIcon()->geometry(); }
+
+    bool Click(int clicks) {
+        if (!test::ProgramExists("xdotool")) return false;
+        if (!WaitFor([this] { return IconGeometry().isValid() && !IconGeometry().isEmpty(); }, 5000)) return false;
+        const QPoint centre = IconGeometry().center();
+        fprintf(stderr, "DEBUG geometry %d %d %d %d\n", IconGeometry().x(), IconGeometry().y(), IconGeometry().width(), IconGeometry().height());
+        const std::string command = "xdotool mousemove " + std::to_string(centre.x()) + " " +
+                                    std::to_string(centre.y()) + " click --repeat " + std::to_string(clicks) +
+                                    " --delay 80 1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    static constexpr const char* kTip = "ZorvanePen\nIdle";
+    StringTable strings = BuiltinStringTable();
+    QMainWindow window;
+    std::unique_ptr<test::Helper> host;
+    std::unique_ptr<TrayIcon> owner;
+    QtTrayIcon* tray = nullptr;
+    int mode = 4;
+    std::vector<std::uint32_t> commands;
+};
+
+TEST_F(TrayIconWithHost, IconAppearsWithItsTip) {
+    EXPECT_TRUE(tray->IsShown());
+    EXPECT_TRUE(tray->SystemIcon()->isVisible());
+    EXPECT_EQ(tray->SystemIcon()->toolTip(), QStringLiteral("ZorvanePen\nIdle"));
+    EXPECT_TRUE(WaitFor([this] { return IconGeometry().isValid() && !IconGeometry().isEmpty(); }, 5000))
+        << "the host never embedded the icon";
+
+    tray->SetTip("ZorvanePen\nTracking");
+    EXPECT_EQ(tray->SystemIcon()->toolTip(), QStringLiteral("ZorvanePen\nTracking"));
+    tray->SetTip(std::string(300, 'x'));
+    EXPECT_EQ(tray->Tip().size(), 127);
+    tray->SetTip(std::string(126, 'x') + "\xF0\x9F\x96\x8A");  // a pen sign across the limit
+    EXPECT_EQ(tray->Tip().size(), 126);                        // the pair is not split
+
+    QTest::qWait(300);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QImage shot = screen->grabWindow(0).toImage();
+        test::SaveScreenshot(shot.copy(shot.width() - 320, 0, 320, 64), QStringLiteral("tray_icon"));
+    }
+}
+
+TEST_F(TrayIconWithHost, MenuHasItsItemsAndTrackSpotOnlyWhileTracking) {
+    EXPECT_EQ(tray->Notify(101, kTrayRightButtonUp), 0);  // another icon: ignored
+    EXPECT_EQ(tray->OpenMenu(), nullptr);
+
+    ASSERT_EQ(tray->Notify(kTrayIconId, kTrayRightButtonUp), 1);
+    QMenu* menu = tray->OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 3000));
+    QStringList texts;
+    QAction* track = nullptr;
+    QAction* settings = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        texts << action->text();
+        if (action->data().toUInt() == kTrayTrackCommand) track = action;
+        if (action->data().toUInt() == 40007) settings = action;
+    }
+    EXPECT_EQ(texts, QStringList({"&Restore", "&Auto Alignment", "&Manual Alignment", "&Find Threshold",
+                                  "&Track Spot", "&Common Setting...", "Gain &Level Setting...", "&Help...",
+                                  "E&xit"}));
+    ASSERT_NE(menu->defaultAction(), nullptr);
+    EXPECT_EQ(menu->defaultAction()->data().toUInt(), kTrayDefaultCommand);
+    ASSERT_NE(track, nullptr);
+    EXPECT_FALSE(track->isEnabled());
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    EXPECT_EQ(commands, std::vector<std::uint32_t>({40007}));
+    menu->hide();
+
+    mode = kTrayTrackingMode;
+    ASSERT_EQ(tray->Notify(kTrayIconId, kTrayLeftButtonUp), 1);
+    for (QAction* action : tray->OpenMenu()->actions()) {
+        if (action->data().toUInt() == kTrayTrackCommand) {
+            EXPECT_TRUE(action->isEnabled());
+        }
+    }
+    tray->OpenMenu()->hide();
+
+    // The language's texts, by command id.
+    strings.Set(40002, "&Wiederherstellen");
+    ASSERT_EQ(tray->Notify(kTrayIconId, kTrayRightButtonUp), 1);
+    EXPECT_EQ(tray->OpenMenu()->defaultAction()->text(), QStringLiteral("&Wiederherstellen"));
+    tray->OpenMenu()->hide();
+}
+
+TEST_F(TrayIconWithHost, DoubleClickRestoresTheWindowHiddenInTheTray) {
+    tray->HideIntoTray();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+
+    if (!Click(2)) {
+        // No pointer tool: the notification the platform sends for a double click.
+        emit tray->SystemIcon()->activated(QSystemTrayIcon::DoubleClick);
+    }
+    ASSERT_TRUE(WaitFor([this] { return !commands.empty(); }, 3000));
+    EXPECT_EQ(commands, std::vector<std::uint32_t>({kTrayDefaultCommand}));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    QTest::qWait(400);  // longer than a double click: no menu follows it
+    EXPECT_TRUE(tray->OpenMenu() == nullptr || !tray->OpenMenu()->isVisible());
+}
+
+TEST_F(TrayIconWithHost, SingleClickOpensTheMenu) {
+    if (!Click(1)) GTEST_SKIP() << "xdotool is needed to click the icon";
+    EXPECT_TRUE(WaitFor([this] { return tray->OpenMenu() != nullptr && tray->OpenMenu()->isVisible(); }, 3000));
+    EXPECT_TRUE(commands.empty());
+    if (tray->OpenMenu() != nullptr) tray->OpenMenu()->hide();
+}
+
+TEST_F(TrayIconWithHost, IconComesBackAfterTheTrayHostRestarts) {
+    tray->SetTip("ZorvanePen\nTracking");
+    host->Stop();
+    ASSERT_TRUE(WaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    EXPECT_FALSE(tray->IsShown());
+
+    StartHost();
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+    ASSERT_TRUE(WaitFor([this] { return tray->IsShown(); }, 5000));
+    EXPECT_EQ(tray->SystemIcon()->toolTip(), QStringLiteral("ZorvanePen\nTracking"));
+    EXPECT_TRUE(WaitFor([this] { return IconGeometry().isValid() && !IconGeometry().isEmpty(); }, 5000));
+}
+
+TEST_F(TrayIconWithHost, RemovedIconIsAddedAgainByRetry) {
+    EXPECT_TRUE(tray->Remove());
+    EXPECT_FALSE(tray->IsShown());
+    EXPECT_TRUE(tray->RetryAdd());
+    EXPECT_TRUE(tray->IsShown());
+    EXPECT_FALSE(tray->ReAddPending());
+}
+
+TEST_F(TrayIconWithHost, BalloonFromTheCaptureThreadIsShownByTheMainThread) {
+    if (!QSystemTrayIcon::supportsMessages()) GTEST_SKIP() << "this desktop shows no balloons";
+    std::thread capture([this] {
+        tray->ShowBalloon("ZorvanePen", "Sensor response rate becomes slow.", 10);
+    });
+    capture.join();
+    QTest::qWait(500);
+    fprintf(stderr, "DEBUG supports %d shown %d\n", QSystemTrayIcon::supportsMessages(), tray->IsShown());
+    for (QWidget* widget : QApplication::topLevelWidgets()) fprintf(stderr, "DEBUG top %s %d\n", widget->metaObject()->className(), widget->isVisible());
+    const bool shown = WaitFor([] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && QString::fromLatin1(widget->metaObject()->className()) == "QBalloonTip") {
+                return true;
+            }
+        }
+        return false;
+    }, 3000);
+    EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace zp

@@ -1,0 +1,127 @@
+// Starts Xvfb on a free display before the QApplication, so the tray icon meets a real X server
+// (QT_QPA_PLATFORM=xcb). Without a session bus Qt uses the classic XEmbed tray, which `trayer`
+// provides in the tests that want a tray host.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "x_display.h"
+
+extern char** environ;
+
+namespace zp::test {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+void StopProcess(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+bool g_ready = false;
+
+class XDisplayEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!ProgramExists("Xvfb")) return;
+        // A display number of our own: the first whose socket and lock do not exist.
+        for (int display = 90 + ::getpid() % 50; display < 400; ++display) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+            const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            xvfb_ = Spawn({"Xvfb", ":" + std::to_string(display), "-screen", "0", "1280x800x24",
+                           "-nolisten", "tcp"});
+            if (xvfb_ <= 0) return;
+            for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!std::filesystem::exists(socket)) {
+                StopProcess(xvfb_);
+                xvfb_ = -1;
+                continue;  // lost a race for this number: try the next
+            }
+            const std::string name = ":" + std::to_string(display);
+            ::setenv("DISPLAY", name.c_str(), 1);
+            break;
+        }
+        if (xvfb_ <= 0) return;
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::unsetenv("WAYLAND_DISPLAY");
+        static int argc = 1;
+        static char name[] = "ui_tray_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        g_ready = true;
+    }
+
+    void TearDown() override {
+        app_.reset();
+        g_ready = false;
+        StopProcess(xvfb_);
+    }
+
+private:
+    pid_t xvfb_ = -1;
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XDisplayEnvironment);
+
+}  // namespace
+
+bool XDisplayReady() { return g_ready; }
+
+Helper::Helper(std::vector<std::string> argv) : pid_(Spawn(argv)) {}
+
+Helper::~Helper() { Stop(); }
+
+void Helper::Stop() {
+    StopProcess(pid_);
+    pid_ = -1;
+}
+
+bool ProgramExists(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    const std::string folders(path);
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace zp::test
