@@ -161,7 +161,6 @@ void QtTrayIcon::ShowBalloon(const std::string& title, const std::string& text, 
     QMetaObject::invokeMethod(
         this,
         [this, cutTitle, cutText, ms] {
-            fprintf(stderr, "DEBUG lambda %d %d %d\n", balloons_, usable_, notShown_);
             if (balloons_ && usable_ && !notShown_) {
                 icon_->showMessage(cutTitle, cutText, QSystemTrayIcon::NoIcon, ms);
             }

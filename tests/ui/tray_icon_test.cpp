@@ -100,14 +100,21 @@ protected:
     // The icon's place on the screen once the host has embedded it.
     QRect IconGeometry() const { return tray->SystemIcon()->geometry(); }
 
+    // The window the host embedded for the icon (Qt's XEmbed client), or null.
+    static QWidget* EmbeddedIcon() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (QString::fromLatin1(widget->metaObject()->className()) == "QSystemTrayIconSys") return widget;
+        }
+        return nullptr;
+    }
+
+    // Clicks the icon with the X pointer, as a user would.
     bool Click(int clicks) {
         if (!test::ProgramExists("xdotool")) return false;
-        if (!WaitFor([this] { return IconGeometry().isValid() && !IconGeometry().isEmpty(); }, 5000)) return false;
-        const QPoint centre = IconGeometry().center();
-        fprintf(stderr, "DEBUG geometry %d %d %d %d\n", IconGeometry().x(), IconGeometry().y(), IconGeometry().width(), IconGeometry().height());
-        const std::string command = "xdotool mousemove " + std::to_string(centre.x()) + " " +
-                                    std::to_string(centre.y()) + " click --repeat " + std::to_string(clicks) +
-                                    " --delay 80 1";
+        if (!WaitFor([] { return EmbeddedIcon() != nullptr && EmbeddedIcon()->isVisible(); }, 5000)) return false;
+        QTest::qWait(200);
+        const std::string command = "xdotool mousemove --window " + std::to_string(EmbeddedIcon()->winId()) +
+                                    " 8 8 click --repeat " + std::to_string(clicks) + " --delay 80 1";
         return std::system(command.c_str()) == 0;
     }
 
@@ -206,6 +213,9 @@ TEST_F(TrayIconWithHost, DoubleClickRestoresTheWindowHiddenInTheTray) {
 
 TEST_F(TrayIconWithHost, SingleClickOpensTheMenu) {
     if (!Click(1)) GTEST_SKIP() << "xdotool is needed to click the icon";
+    QTest::qWait(1000);
+    fprintf(stderr, "DEBUG menu %p commands %zu\n", (void*)tray->OpenMenu(), commands.size());
+    for (QWidget* widget : QApplication::topLevelWidgets()) fprintf(stderr, "DEBUG top %s %d\n", widget->metaObject()->className(), widget->isVisible());
     EXPECT_TRUE(WaitFor([this] { return tray->OpenMenu() != nullptr && tray->OpenMenu()->isVisible(); }, 3000));
     EXPECT_TRUE(commands.empty());
     if (tray->OpenMenu() != nullptr) tray->OpenMenu()->hide();
@@ -234,12 +244,13 @@ TEST_F(TrayIconWithHost, RemovedIconIsAddedAgainByRetry) {
 
 TEST_F(TrayIconWithHost, BalloonFromTheCaptureThreadIsShownByTheMainThread) {
     if (!QSystemTrayIcon::supportsMessages()) GTEST_SKIP() << "this desktop shows no balloons";
+    // Balloons point at the icon: wait until the host has embedded it.
+    ASSERT_TRUE(WaitFor([this] { return EmbeddedIcon() != nullptr && EmbeddedIcon()->isVisible(); }, 5000));
     std::thread capture([this] {
         tray->ShowBalloon("ZorvanePen", "Sensor response rate becomes slow.", 10);
     });
     capture.join();
-    QTest::qWait(500);
-    fprintf(stderr, "DEBUG supports %d shown %d\n", QSystemTrayIcon::supportsMessages(), tray->IsShown());
+    QTest::qWait(300);
     for (QWidget* widget : QApplication::topLevelWidgets()) fprintf(stderr, "DEBUG top %s %d\n", widget->metaObject()->className(), widget->isVisible());
     const bool shown = WaitFor([] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
