@@ -6,10 +6,10 @@
 
 namespace zp {
 
-QImage DrawAppIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
+namespace {
+
+void PaintAppIcon(QPaintDevice& device, int size) {
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 64.0, size / 64.0);
 
@@ -42,13 +42,25 @@ QImage DrawAppIcon(int size) {
     glow.setColorAt(1.0, QColor(255, 60, 40, 0));
     painter.setBrush(glow);
     painter.drawEllipse(spot, 11, 11);
+}
+
+}  // namespace
+
+QImage DrawAppIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    PaintAppIcon(image, size);
     return image;
 }
 
 QIcon AppIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(QPixmap::fromImage(DrawAppIcon(size)));
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        // Drawn straight into pixmaps: no image conversion, which Qt would spread over threads.
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        PaintAppIcon(pixmap, size);
+        icon.addPixmap(pixmap);
     }
     return icon;
 }

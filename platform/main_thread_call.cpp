@@ -1,13 +1,12 @@
 #include "platform/main_thread_call.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <utility>
 
 namespace zp {
 
-MainThreadCall::MainThreadCall(QObject* context) : context_(context) {}
+MainThreadCall::MainThreadCall(MainThreadQueue& queue) : queue_(queue) {}
 
 MainThreadCall::~MainThreadCall() { Cancel(); }
 
@@ -42,13 +41,10 @@ int MainThreadCall::Run(std::function<int()> work, int cancelled) {
         pending_.insert(pending);
     }
     // The posted work owns what it needs: a cancelled waiter may be gone when it runs.
-    QMetaObject::invokeMethod(
-        context_,
-        [this, pending, work = std::move(work), cancelled] {
-            const int result = Cancelled() ? cancelled : work();
-            Finish(*pending, result);
-        },
-        Qt::QueuedConnection);
+    queue_.Push([this, pending, work = std::move(work), cancelled] {
+        const int result = Cancelled() ? cancelled : work();
+        Finish(*pending, result);
+    });
     int result = cancelled;
     {
         std::unique_lock lock(pending->mutex);

@@ -10,12 +10,14 @@
 #include <mutex>
 #include <set>
 
+#include "platform/main_thread_queue.h"
+
 namespace zp {
 
 class MainThreadCall {
 public:
-    // `context` lives on the main thread; work posted to it runs there.
-    explicit MainThreadCall(QObject* context);
+    // Work is handed over through `queue`, which lives on the main thread.
+    explicit MainThreadCall(MainThreadQueue& queue);
     ~MainThreadCall();
 
     // On the main thread: runs `work` at once. Elsewhere: runs it on the main thread and waits.
@@ -39,7 +41,7 @@ private:
     };
     static void Finish(Pending& pending, int result);
 
-    QObject* context_;
+    MainThreadQueue& queue_;
     mutable std::mutex mutex_;
     std::set<std::shared_ptr<Pending>> pending_;
     bool cancelled_ = false;

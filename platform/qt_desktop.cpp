@@ -42,7 +42,7 @@ bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 }  // namespace
 
-QtDesktop::QtDesktop(QObject* parent) : QObject(parent), mainCall_(this) {
+QtDesktop::QtDesktop(QObject* parent) : QObject(parent), mainCall_(queue_) {
     hotKey_ = new X11HotKey(this);
     connect(hotKey_, &X11HotKey::Pressed, this,
             [this](int id) { Deliver(WM_HOTKEY, static_cast<uintptr_t>(id), 0); });
@@ -78,7 +78,7 @@ void QtDesktop::RunOnMain(std::function<void()> work) {
     if (MainThreadCall::OnMainThread()) {
         work();
     } else {
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        queue_.Push(std::move(work));
     }
 }
 
@@ -440,21 +440,16 @@ void QtDesktop::KillTimer(uint32_t id) {
 }
 
 void QtDesktop::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, msg, wParam, lParam] {
-            // Like a message to a destroyed window: nobody is left to take it.
-            if (mainWindow_ != nullptr) {
-                Deliver(msg, wParam, lParam);
-            }
-        },
-        Qt::QueuedConnection);
+    queue_.Push([this, msg, wParam, lParam] {
+        // Like a message to a destroyed window: nobody is left to take it.
+        if (mainWindow_ != nullptr) {
+            Deliver(msg, wParam, lParam);
+        }
+    });
 }
 
 void QtDesktop::PostQuit(int exitCode) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); },
-        Qt::QueuedConnection);
+    queue_.Push([exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 void QtDesktop::CancelWaits() {

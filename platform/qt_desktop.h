@@ -18,6 +18,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_windows.h"
 #include "platform/main_thread_call.h"
+#include "platform/main_thread_queue.h"
 #include "platform/qt_canvas.h"
 #include "platform/window_events.h"
 
@@ -154,6 +155,7 @@ private:
     QImage splash_;
     std::map<uint32_t, QTimer*> timers_;
     std::set<MessageBox*> openBoxes_;
+    MainThreadQueue queue_;
     MainThreadCall mainCall_;
     X11HotKey* hotKey_ = nullptr;
     QPointer<QScreen> watchedScreen_;

@@ -158,7 +158,22 @@ std::vector<uint8_t> FakeUvcCamera::EncodeFrame() const {
 }
 
 int FakeUvcCamera::Ioctl(int fd, unsigned long request, void* arg) {
+    std::vector<uint8_t> frame;
+    if (request == VIDIOC_DQBUF) {
+        // Encoding takes the codec library's own locks: never while holding the camera's.
+        FakeUvcCamera snapshot;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            snapshot.picture = picture.clone();
+            snapshot.fourcc_ = fourcc_;
+            snapshot.width_ = width_;
+            snapshot.height_ = height_;
+            snapshot.jpegQuality = jpegQuality;
+        }
+        frame = snapshot.EncodeFrame();
+    }
     std::lock_guard<std::mutex> guard(lock_);
+    pendingFrame_ = std::move(frame);
     return IoctlLocked(fd, request, arg);
 }
 
@@ -257,7 +272,7 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
         if (!streaming_ || queued_.empty()) return fail(EAGAIN);
         const uint32_t index = queued_.front();
         queued_.pop_front();
-        const std::vector<uint8_t> bytes = EncodeFrame();
+        const std::vector<uint8_t>& bytes = pendingFrame_;
         std::copy(bytes.begin(), bytes.end(), buffers_[index].begin());
         b->index = index;
         b->bytesused = static_cast<uint32_t>(bytes.size());

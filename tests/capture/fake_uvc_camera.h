@@ -90,6 +90,7 @@ private:
     bool streaming_ = false;
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> extensionWrites_;
     std::vector<uint8_t> xuUnits_;
+    std::vector<uint8_t> pendingFrame_;
 };
 
 }  // namespace zp::test

@@ -17,6 +17,12 @@
 #include "fake_uvc_camera.h"
 #include "test_sinks.h"
 
+#if defined(__SANITIZE_THREAD__)
+// OpenCV's JPEG path goes through GDAL's lazily made mutexes, which take two of GDAL's own
+// locks in both orders on one thread; that library is not ours and not instrumented.
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libgdal.so\n"; }
+#endif
+
 namespace zp {
 namespace {
 

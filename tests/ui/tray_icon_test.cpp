@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -213,9 +214,6 @@ TEST_F(TrayIconWithHost, DoubleClickRestoresTheWindowHiddenInTheTray) {
 
 TEST_F(TrayIconWithHost, SingleClickOpensTheMenu) {
     if (!Click(1)) GTEST_SKIP() << "xdotool is needed to click the icon";
-    QTest::qWait(1000);
-    fprintf(stderr, "DEBUG menu %p commands %zu\n", (void*)tray->OpenMenu(), commands.size());
-    for (QWidget* widget : QApplication::topLevelWidgets()) fprintf(stderr, "DEBUG top %s %d\n", widget->metaObject()->className(), widget->isVisible());
     EXPECT_TRUE(WaitFor([this] { return tray->OpenMenu() != nullptr && tray->OpenMenu()->isVisible(); }, 3000));
     EXPECT_TRUE(commands.empty());
     if (tray->OpenMenu() != nullptr) tray->OpenMenu()->hide();
@@ -246,20 +244,27 @@ TEST_F(TrayIconWithHost, BalloonFromTheCaptureThreadIsShownByTheMainThread) {
     if (!QSystemTrayIcon::supportsMessages()) GTEST_SKIP() << "this desktop shows no balloons";
     // Balloons point at the icon: wait until the host has embedded it.
     ASSERT_TRUE(WaitFor([this] { return EmbeddedIcon() != nullptr && EmbeddedIcon()->isVisible(); }, 5000));
+    // Watches for the balloon widget being shown, and on which thread.
+    struct ShowWatcher : QObject {
+        bool shown = false;
+        bool onMainThread = false;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Show &&
+                QString::fromLatin1(object->metaObject()->className()) == "QBalloonTip") {
+                shown = true;
+                onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            }
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
     std::thread capture([this] {
         tray->ShowBalloon("ZorvanePen", "Sensor response rate becomes slow.", 10);
     });
     capture.join();
-    QTest::qWait(300);
-    for (QWidget* widget : QApplication::topLevelWidgets()) fprintf(stderr, "DEBUG top %s %d\n", widget->metaObject()->className(), widget->isVisible());
-    const bool shown = WaitFor([] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible() && QString::fromLatin1(widget->metaObject()->className()) == "QBalloonTip") {
-                return true;
-            }
-        }
-        return false;
-    }, 3000);
+    const bool shown = WaitFor([&watcher] { return watcher.shown; }, 3000);
+    qApp->removeEventFilter(&watcher);
+    EXPECT_TRUE(watcher.onMainThread);
     EXPECT_TRUE(shown);
 }
 

@@ -14,7 +14,9 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
+#include "settings/data_files.h"
 #include "settings/lens_table.h"
+#include "settings/records.h"
 
 namespace zp {
 namespace {
