@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -103,12 +103,18 @@ TEST(LanguagePack, FilesMissingOrUnreadable) {
     EXPECT_EQ(LanguagePackFileName("DEU"), "QVR-DEU.lang");
 }
 
-// The printf conversions of a text, in order ("%s", "%2d", ...): a translation must keep them.
+// The printf conversions of a text, in order ("%s", "%2d", "%%", ...): a translation must keep them.
 std::vector<std::string> Conversions(const std::string& text) {
-    static const std::regex conversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?[a-zA-Z%]");
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion); it != std::sregex_iterator(); ++it) {
-        found.push_back(it->str());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        std::size_t end = i + 1;
+        while (end < text.size() && std::string_view("-+ #0123456789.").find(text[end]) != std::string_view::npos) {
+            ++end;
+        }
+        if (end < text.size()) ++end;  // the conversion letter (or the second %)
+        found.push_back(text.substr(i, end - i));
+        i = end - 1;
     }
     return found;
 }

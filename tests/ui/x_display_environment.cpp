@@ -19,6 +19,23 @@
 
 extern char** environ;
 
+// libdbus keeps a buffer for the life of the process once Qt asked the session bus for a tray
+// watcher; that is the library's, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// Qt, GLib and Xlib are not built with ThreadSanitizer: their own threads (the X event reader,
+// the GLib wake-up) synchronise in ways the tool cannot see. Reports from inside them are theirs.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6XcbQpa.so.6\ncalled_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libQt6DBus.so.6\ncalled_from_lib:libxcb.so.1\n"
+           "called_from_lib:libglib-2.0.so.0\ncalled_from_lib:libX11.so.6\n"
+           "called_from_lib:libdbus-1.so.3\ncalled_from_lib:libXrender.so.1\n"
+           "called_from_lib:libXext.so.6\ncalled_from_lib:libXi.so.6\n"
+           "called_from_lib:libXfixes.so.3\ncalled_from_lib:libXcursor.so.1\n"
+           "called_from_lib:libXrandr.so.2\n";
+}
+
 namespace zp::test {
 namespace {
 
