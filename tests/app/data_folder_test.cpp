@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <random>
 
 #include "app/data_folder.h"
@@ -22,7 +23,9 @@ protected:
     static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
     static std::string Read(const fs::path& file) {
         std::ifstream in(file);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
     fs::path root_;
     DataFolderPlaces places_;
