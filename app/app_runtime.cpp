@@ -1,18 +1,50 @@
 #include "app/app_runtime.h"
 
+#include <filesystem>
+
+#include "app/pen_workflow_host.h"
 #include "app/waiting_workflows.h"
+#include "ui/text/language_module.h"
+#include "workflows/capture_sensor_tuning.h"
+#include "workflows/pen_workflows.h"
 
 namespace zp {
+
+// What the pen workflows work on beyond the Application's records and the capture's frame.
+struct AppRuntime::PenParts {
+    PenParts(Application& app, Desktop& desktop, AppMessages& messages, const Messages& text,
+             CaptureSensorPort& sensor, std::unique_ptr<PointerOutput> pointerOutput)
+        : host(app, desktop, messages, text),
+          aspect(host),
+          files(std::filesystem::current_path()),
+          tuning(sensor.Capture()),
+          pointer(pointerOutput ? std::move(pointerOutput) : std::make_unique<NullPointerOutput>()),
+          workflows(PenWorkflowParts{sensor.Frame(), finder, model, pattern, aspect,
+                                     app.Records().displayAspect, app.Records().alignment,
+                                     app.Records().lenses, files, app.Records().param,
+                                     app.Records().screenCorrection, tuning, host, *pointer}) {}
+
+    PenWorkflowHost host;
+    SpotFinder finder;
+    CameraModel model;
+    AlignmentPattern pattern;
+    DisplayAspectState aspect;
+    FolderAlignmentFiles files;
+    CaptureSensorTuning tuning;
+    std::unique_ptr<PointerOutput> pointer;
+    PenWorkflows workflows;
+};
 
 AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
                        DriverSetupPaths paths, std::unique_ptr<WorkflowPort> workflows)
     : desktop_(desktop),
       backend_(std::move(backend)),
-      strings_(BuiltinStringTable()),
+      strings_(ActiveStringTable()),  // the language pack loaded at start-up, if any
       presenter_(desktop),
       opener_(desktop),
       messages_(strings_, presenter_, &opener_),
       workflows_(workflows ? std::move(workflows) : std::make_unique<WaitingWorkflows>()) {
+    forwarding_.SetTarget(workflows_.get());
     appMessages_ = std::make_unique<UiTextMessages>(
         messages_,
         [this] {
@@ -28,11 +60,26 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
         });
     sensor_ = std::make_unique<CaptureSensorPort>(*backend_, desktop_, paramForCapture_,
                                                   *appMessages_, std::move(paths));
-    app_ = std::make_unique<Application>(AppPorts{desktop_, *appMessages_, *sensor_, *workflows_});
+    app_ = std::make_unique<Application>(AppPorts{desktop_, *appMessages_, *sensor_, forwarding_});
 }
 
+AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
+                       DriverSetupPaths paths, WithPenWorkflows pen)
+    : AppRuntime(desktop, std::move(backend), std::move(paths)) {
+    pen_ = std::make_unique<PenParts>(*app_, desktop_, *appMessages_, messages_, *sensor_,
+                                      std::move(pen.pointer));
+    forwarding_.SetTarget(&pen_->workflows);
+}
+
+PenWorkflows* AppRuntime::Pen() { return pen_ ? &pen_->workflows : nullptr; }
+
+PenWorkflowHost* AppRuntime::Host() { return pen_ ? &pen_->host : nullptr; }
+
 AppRuntime::~AppRuntime() {
+    // Shutdown stops capture, so no step runs in the workflows when they go.
     if (app_ && !app_->IsShutDown()) app_->Shutdown();
+    forwarding_.SetTarget(nullptr);
+    pen_.reset();
     app_.reset();
     sensor_.reset();
 }

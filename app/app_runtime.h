@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/capture_sensor_port.h"
 #include "app/desktop_message_presenter.h"
+#include "app/forwarding_workflows.h"
 #include "app/ui_text_messages.h"
 #include "app/workflow_port.h"
 #include "capture/device_backend.h"
@@ -22,14 +23,27 @@
 #include "platform/desktop.h"
 #include "ui/text/messages.h"
 #include "ui/text/string_table.h"
+#include "workflows/pointer_output.h"
 
 namespace zp {
+
+class PenWorkflowHost;
+class PenWorkflows;
+
+// Asks for the real pen workflows, moving the pointer through `pointer` (null: nowhere).
+struct WithPenWorkflows {
+    std::unique_ptr<PointerOutput> pointer;
+};
 
 class AppRuntime {
 public:
     // workflows: null for workflows that only wait.
     AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend, DriverSetupPaths paths,
                std::unique_ptr<WorkflowPort> workflows = nullptr);
+    // The pen workflows on this runtime's application and capture. Build it on the main thread
+    // with the data folder as the current directory (the alignment files are written there).
+    AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend, DriverSetupPaths paths,
+               WithPenWorkflows pen);
     ~AppRuntime();
     AppRuntime(const AppRuntime&) = delete;
     AppRuntime& operator=(const AppRuntime&) = delete;
@@ -41,8 +55,13 @@ public:
     WindowProcedure& Procedure() { return app_->Procedure(); }
     Messages& MessageFunctions() { return messages_; }
     CaptureSensorPort& Sensor() { return *sensor_; }
+    // Null unless built WithPenWorkflows.
+    PenWorkflows* Pen();
+    PenWorkflowHost* Host();
 
 private:
+    struct PenParts;
+
     Desktop& desktop_;
     std::unique_ptr<DeviceBackend> backend_;
     const StringTable& strings_;
@@ -51,9 +70,11 @@ private:
     Messages messages_;
     std::unique_ptr<UiTextMessages> appMessages_;
     std::unique_ptr<WorkflowPort> workflows_;
+    ForwardingWorkflows forwarding_;  // what the Application holds
     std::unique_ptr<CaptureSensorPort> sensor_;
     std::unique_ptr<Application> app_;
     ParamRecord paramForCapture_;
+    std::unique_ptr<PenParts> pen_;
 };
 
 }  // namespace zp

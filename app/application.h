@@ -53,7 +53,7 @@ inline constexpr int32_t kPromptFirstId = 20200;
 // Message ids the shell shows.
 inline constexpr int32_t kMsgTrayImpossible = 10005;
 inline constexpr int32_t kMsgSensorDisconnected = 10012;
-inline constexpr int32_t kMsgLosingCorners = 10020;
+inline constexpr int32_t kMsgAlignLosingCorners = 10020;
 inline constexpr int32_t kMsgAlignFailed = 10021;
 inline constexpr int32_t kMsgAlignBad = 10022;
 inline constexpr int32_t kMsgAccuracyCoarse = 10023;
@@ -133,6 +133,11 @@ public:
     void ClearSettleState();
     // For the workflows: one-shot wait between sensor changes.
     void StartSettleTimer(uint32_t periodMs);
+    // The same start posted from the capture thread, which has already set SettleWaiting: runs
+    // only while that wait is still open (a mode change may have cleared it meanwhile).
+    void StartPostedSettleTimer(uint32_t periodMs);
+    // Stops the timer only; the settle state is the caller's.
+    void StopSettleTimer();
     void RunGainLevelDialog();
     void RunDisplayAspectDialog();
     void RunIntroductionDialog();

@@ -18,6 +18,7 @@ MessageBoxRequest DesktopMessagePresenter::ToBoxRequest(const MessageRequest& re
     box.detailsCaption = request.detailsCaption;
     box.onHelp = request.onHelp;
     box.buttonCaptions = request.buttonCaptions;
+    box.messageId = request.messageId;
     return box;
 }
 

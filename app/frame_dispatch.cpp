@@ -94,7 +94,7 @@ void Application::CompleteAutoAlign() {
         RepaintNow();
         gates_.framesSuspended = 0;
         const int32_t reason = lastMessageId_.Load();
-        if (reason == kMsgAlignBad || reason == kMsgAlignFailed || reason == kMsgLosingCorners) {
+        if (reason == kMsgAlignBad || reason == kMsgAlignFailed || reason == kMsgAlignLosingCorners) {
             messages_.ShowWarning(reason);
         }
         modes_.ResetToAutoAlign();

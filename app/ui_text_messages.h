@@ -20,12 +20,17 @@ public:
     std::string Text(int32_t id) override { return messages_.Strings().Text(id); }
     void ShowWarning(int32_t id) override { messages_.ShowWarning(id, true); }
     void ShowPlainWarning(int32_t id) override { messages_.ShowWarning(id, false); }
-    void ShowInfo(int32_t id) override { messages_.ShowInfo(messages_.MessageText(id, false)); }
+    void ShowInfo(int32_t id) override {
+        messages_.ShowMessage(messages_.MessageText(id, false), box_style::kInformation, 0,
+                              kMainWindowOwner, id);
+    }
     void ShowTimedInfo(int32_t id) override {
-        messages_.ShowMessage(messages_.MessageText(id, false), box_style::kInformation, kCountdownSeconds);
+        messages_.ShowMessage(messages_.MessageText(id, false), box_style::kInformation, kCountdownSeconds,
+                              kMainWindowOwner, id);
     }
     bool AskPlainYesNo(int32_t id) override {
-        return messages_.ShowMessage(messages_.MessageText(id, false), box_style::kQuestion, 0) ==
+        return messages_.ShowMessage(messages_.MessageText(id, false), box_style::kQuestion, 0,
+                                     kMainWindowOwner, id) ==
                box_button::kYes;
     }
     void ShowFatal(int32_t id) override { messages_.ShowFatal(id); }

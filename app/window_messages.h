@@ -45,6 +45,11 @@ enum AppRequest : uint32_t {
     ReqTrackingNotice = 1,  // lParam 8: the "tracking" notice
     ReqActivate = 3,
     ReqQuit = 5,
+    // Work of the pen workflows that the desktop allows only on the main thread.
+    ReqSettleTimer = 6,     // lParam > 0: start the settle timer with that period; 0: stop it
+    ReqShowOverlay = 7,
+    ReqCursor = 8,          // lParam 1: wait cursor, 0: arrow
+    ReqBeep = 9,
 };
 
 // ---- System commands (WM_SYSCOMMAND wParam) ------------------------------------------------

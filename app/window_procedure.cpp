@@ -112,6 +112,22 @@ void WindowProcedure::OnAppRequest(uint32_t type, intptr_t argument) {
         case ReqQuit:
             app_.QuitOnRequest();
             break;
+        case ReqSettleTimer:
+            if (argument > 0) {
+                app_.StartPostedSettleTimer(static_cast<uint32_t>(argument));
+            } else {
+                app_.StopSettleTimer();
+            }
+            break;
+        case ReqShowOverlay:
+            app_.GetDesktop().ShowOverlay();
+            break;
+        case ReqCursor:
+            app_.GetDesktop().SetCursor(argument != 0 ? CursorKind::Wait : CursorKind::Arrow);
+            break;
+        case ReqBeep:
+            app_.GetDesktop().Beep();
+            break;
         default:
             break;
     }

@@ -109,6 +109,22 @@ void Application::StartSettleTimer(uint32_t periodMs) {
     }
 }
 
+void Application::StartPostedSettleTimer(uint32_t periodMs) {
+    if (settleWaiting_.Load() == 0) return;
+    if (desktop_.SetTimer(SettleTimerId, periodMs)) {
+        settleTimerId_ = SettleTimerId;
+    } else {
+        settleWaiting_ = 0;  // no timer: the frames' countdown alone settles the sensor
+    }
+}
+
+void Application::StopSettleTimer() {
+    if (settleTimerId_ != 0) {
+        desktop_.KillTimer(settleTimerId_);
+        settleTimerId_ = 0;
+    }
+}
+
 void Application::RunGainLevelDialog() {
     const int32_t before = thresholdGainLevel_;
     desktop_.RunDialog(DialogId::GainLevel);

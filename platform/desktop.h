@@ -95,6 +95,7 @@ struct MessageBoxRequest {
     std::string detailsCaption;   // caption of the details toggle; empty for the default
     std::function<void()> onHelp; // non-empty: a help button that calls it
     std::map<int, std::string> buttonCaptions;  // by button id (strings 9001-9009)
+    int32_t messageId = 0;        // the string-table number of the text; 0 for none
 };
 
 // Modal dialogs, by their resource id. RunDialog answers the dialog's close code.
@@ -192,6 +193,13 @@ public:
     virtual void Activate() = 0;
     virtual void MoveMainWindow(const DesktopRect& rect) = 0;  // without repainting
     virtual DesktopSize MainClientSize() const = 0;
+    // Screen position of the main window's client area; false while there is no main window
+    // (the caller then assumes the client area starts below caption and menu). Any thread.
+    virtual bool MainClientOrigin(int& x, int& y) const {
+        (void)x;
+        (void)y;
+        return false;
+    }
     // Any thread.
     virtual bool IsMinimized() const = 0;
     virtual bool IsVisible() const = 0;

@@ -13,12 +13,12 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/window_messages.h"
 #include "platform/key_codes.h"
-#include "platform/splash_picture.h"
 #include "platform/x11_hot_key.h"
 #include "richtext/message_box.h"
 #include "ui/text/message_request.h"
@@ -66,6 +66,9 @@ QtDesktop::~QtDesktop() {
     timers_.clear();
     delete overlay_;
     delete mainWindow_;
+    for (const QPointer<QWidget>& window : retired_) {
+        delete window.data();  // null when the loop has deleted it already
+    }
 }
 
 // ---- Wiring helpers -----------------------------------------------------------------------
@@ -136,6 +139,7 @@ void QtDesktop::DestroyMainWindow() {
     window->hide();
     // Later: this may run inside one of the window's own event handlers.
     window->deleteLater();
+    retired_.emplace_back(window);
     minimized_ = false;
     visible_ = false;
 }
@@ -226,6 +230,22 @@ DesktopSize QtDesktop::MainClientSize() const {
     return {size.width(), size.height()};
 }
 
+bool QtDesktop::MainClientOrigin(int& x, int& y) const {
+    std::lock_guard lock(originMutex_);
+    // On the main thread the window's present geometry is read; other threads get the value
+    // last read there (every paint of the main window reads it).
+    if (mainWindow_ != nullptr && QThread::currentThread() == thread()) {
+        clientOrigin_ = mainWindow_->Client()->mapToGlobal(QPoint(0, 0));
+        originKnown_ = true;
+    }
+    if (!originKnown_) {
+        return false;
+    }
+    x = clientOrigin_.x();
+    y = clientOrigin_.y();
+    return true;
+}
+
 bool QtDesktop::IsMinimized() const { return minimized_; }
 
 bool QtDesktop::IsVisible() const { return visible_; }
@@ -291,6 +311,7 @@ void QtDesktop::DestroyOverlayWindow() {
         overlay_ = nullptr;
         overlay->hide();
         overlay->deleteLater();
+        retired_.emplace_back(overlay);
     }
 }
 
@@ -328,10 +349,7 @@ void QtDesktop::MoveOverlayWindow(const DesktopRect& rect) {
 // ---- Splash -------------------------------------------------------------------------------
 
 bool QtDesktop::ShowSplash(const std::string& companyName) {
-    splash_ = LoadSplashPicture(QStringLiteral("splash.jpg"));
-    if (splash_.isNull()) {
-        splash_ = RenderTextSplash(QString::fromStdString(companyName));
-    }
+    splash_ = splashMaker_ ? splashMaker_(companyName) : QImage();
     Invalidate();
     return !splash_.isNull();
 }
@@ -387,6 +405,11 @@ int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
 }
 
 int QtDesktop::ShowMessageBox(const MessageBoxRequest& request) {
+    if (answerer_) {
+        if (const std::optional<int> answer = answerer_(request)) {
+            return *answer;
+        }
+    }
     return mainCall_.Run([this, request] { return ShowBoxHere(request); }, box::kNone);
 }
 
@@ -600,6 +623,9 @@ void QtDesktop::PaintMainWindow(QPainter& painter, QSize client) {
     if (events_ == nullptr) {
         return;
     }
+    int originX = 0;
+    int originY = 0;
+    MainClientOrigin(originX, originY);  // refreshes the value other threads read
     QtCanvas canvas(painter, client,
                     [this](QPainter& p, const QRect& r, ScreenKind s, PaintColour b) {
                         PaintScreen(p, r, s, b);

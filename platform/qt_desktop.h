@@ -2,7 +2,7 @@
 // windows, timers, posting from any thread, message boxes shown on the main thread for any
 // thread, the hot key, cursor, beep, metrics, splash, display changes and the end of the
 // session. The parts that belong to other screens (dialogs, the tray icon, the pen-button
-// test, the whole-screen pictures) come in through hooks.
+// test, the splash picture, the whole-screen pictures) come in through hooks.
 #pragma once
 
 #include <QImage>
@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/desktop_windows.h"
@@ -50,8 +51,17 @@ public:
     void SetTrayFactory(std::function<TrayCreation(const std::string& tip)> factory) {
         trayFactory_ = std::move(factory);
     }
+    // Makes the splash picture from the name start-up passes (the ui layer's splash); while
+    // none is set there is no splash.
+    void SetSplashMaker(std::function<QImage(const std::string& name)> maker) {
+        splashMaker_ = std::move(maker);
+    }
     // The window that owns the coverage question (BoxOwner::CoverageWindow).
     void SetCoverageWindow(QWidget* window) { coverageWindow_ = window; }
+    // Scripted answers (the simulator): asked first for every message box, on the thread that
+    // shows it; a value is the pressed button and the box is not shown, nullopt shows it.
+    using MessageBoxAnswerer = std::function<std::optional<int>(const MessageBoxRequest&)>;
+    void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { answerer_ = std::move(answerer); }
     // The length of one counted second of message-box countdowns (tests shorten it).
     void SetCountdownTickMs(int ms) { countdownTickMs_ = ms; }
 
@@ -79,6 +89,7 @@ public:
     void Activate() override;
     void MoveMainWindow(const DesktopRect& rect) override;
     DesktopSize MainClientSize() const override;
+    bool MainClientOrigin(int& x, int& y) const override;
     bool IsMinimized() const override;
     bool IsVisible() const override;
     void Invalidate() override;
@@ -147,10 +158,15 @@ private:
     std::function<int(DialogId, QWidget*)> dialogRunner_;
     std::function<void(QWidget*)> buttonTestOpener_;
     std::function<TrayCreation(const std::string&)> trayFactory_;
+    std::function<QImage(const std::string&)> splashMaker_;
+    MessageBoxAnswerer answerer_;
 
     // Raw pointers, cleared when the widget goes (DestroyMainWindow, or its owner's end).
     MainWindow* mainWindow_ = nullptr;
     QWidget* overlay_ = nullptr;
+    // Windows destroyed with deleteLater: they still call this object until the loop deletes
+    // them, so the destructor deletes those still alive.
+    std::vector<QPointer<QWidget>> retired_;
     QPointer<QWidget> coverageWindow_;
     QImage splash_;
     std::map<uint32_t, QTimer*> timers_;
@@ -164,6 +180,10 @@ private:
     std::atomic<bool> minimized_{false};
     std::atomic<bool> visible_{false};
     mutable std::mutex metricsMutex_;
+    // The client area's screen position as last seen on the main thread, for other threads.
+    mutable std::mutex originMutex_;
+    mutable bool originKnown_ = false;
+    mutable QPoint clientOrigin_;
     DesktopMetrics metrics_;
     Qt::KeyboardModifiers keyModifiers_ = Qt::NoModifier;
     std::set<uint32_t> keysDown_;

@@ -45,6 +45,19 @@ uint64_t Mix(uint64_t seed, uint64_t frame) {
     return z ^ (z >> 31);
 }
 
+// std::lround without the library call (a tenth of a frame's time): the same result for the
+// levels a pixel can reach, far inside the range where level - trunc(level) is exact.
+inline long RoundHalfAway(double level) {
+    auto whole = static_cast<long>(level);
+    const double rest = level - static_cast<double>(whole);
+    if (rest >= 0.5) {
+        ++whole;
+    } else if (rest <= -0.5) {
+        --whole;
+    }
+    return whole;
+}
+
 }  // namespace
 
 double EffectiveExposure(const cv::Mat& radiance, const ResponseSpec& response,
@@ -132,7 +145,7 @@ cv::Mat ApplyResponse(const cv::Mat& radiance, const cv::Mat& penLayer,
                 // Noise before the converter's clip: a saturated pixel reads 255 exactly.
                 double level = 255.0 * s + noise.readSigma * nr[x][c];
                 if (pen != nullptr) level += pen[x][c];
-                o[x][c] = cv::saturate_cast<uint8_t>(std::lround(level));
+                o[x][c] = cv::saturate_cast<uint8_t>(RoundHalfAway(level));
             }
         }
     }

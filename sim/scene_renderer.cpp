@@ -27,7 +27,10 @@ void SceneRenderer::SetScreen(const cv::Mat& bgr) {
         desktop_ = bgr.size();
         pen_ = PenPath(scenario_.penPath, desktop_);
         dirty_ = true;
+    } else if (!screenPicture_.empty() && cv::norm(bgr, screenPicture_, cv::NORM_INF) == 0.0) {
+        return;  // a source that reports every grab as new: nothing to sample again
     }
+    bgr.copyTo(screenPicture_);
     cv::Mat lut(1, 256, CV_32FC1);
     for (int i = 0; i < 256; ++i) {
         lut.at<float>(0, i) = static_cast<float>(scenario_.response.screenLuminance *
@@ -37,13 +40,20 @@ void SceneRenderer::SetScreen(const cv::Mat& bgr) {
     cv::merge(std::vector<cv::Mat>{lut, lut, lut}, lut3);
     cv::LUT(bgr, lut3, screenLinear_);
     screenChanged_ = true;
+    sceneRadiance_.release();
 }
 
 void SceneRenderer::SetFrameSize(cv::Size size) {
     if (size != frameSize_) {
         frameSize_ = size;
         dirty_ = true;
+        sceneRadiance_.release();
     }
+}
+
+void SceneRenderer::SetRadianceCache(bool enabled) {
+    cacheEnabled_ = enabled;
+    sceneRadiance_.release();
 }
 
 void SceneRenderer::Rebuild() {
@@ -74,6 +84,7 @@ void SceneRenderer::Rebuild() {
     cv::convertMaps(maps_.mapX, maps_.mapY, fixedMap1_, fixedMap2_, CV_16SC2);
     dirty_ = false;
     screenChanged_ = true;
+    sceneRadiance_.release();
 }
 
 void SceneRenderer::PrepareScreen() {
@@ -115,8 +126,27 @@ FrameTruth SceneRenderer::TruthAt(double seconds) const {
     return t;
 }
 
-cv::Mat SceneRenderer::RenderRadiance(double seconds) {
+void SceneRenderer::Prepare() {
     PrepareScreen();
+    if (cacheEnabled_ && sceneRadiance_.empty()) {
+        sceneRadiance_ = SampleScene();
+    }
+}
+
+cv::Mat SceneRenderer::RenderRadiance(double seconds) {
+    if (!cacheEnabled_) {
+        sceneRadiance_.release();
+    }
+    PrepareScreen();
+    if (sceneRadiance_.empty()) {
+        sceneRadiance_ = SampleScene();
+    }
+    cv::Mat radiance;
+    cv::add(sceneRadiance_, cv::Scalar::all(AmbientAt(seconds)), radiance);
+    return radiance;
+}
+
+cv::Mat SceneRenderer::SampleScene() const {
     const ResponseSpec& r = scenario_.response;
     cv::Mat fine;
     cv::remap(screenSampled_, fine, fixedMap1_, fixedMap2_, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
@@ -151,7 +181,6 @@ cv::Mat SceneRenderer::RenderRadiance(double seconds) {
             }
         }
     }
-    radiance += cv::Scalar::all(AmbientAt(seconds));
     return radiance;
 }
 

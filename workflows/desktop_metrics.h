@@ -6,14 +6,14 @@
 
 namespace zp {
 
-class DesktopMetrics {
+class DesktopSizeSource {
 public:
-    virtual ~DesktopMetrics() = default;
+    virtual ~DesktopSizeSource() = default;
     // The primary screen in pixels.
     virtual cv::Size DesktopSize() const = 0;
 };
 
-class FixedDesktopMetrics final : public DesktopMetrics {
+class FixedDesktopMetrics final : public DesktopSizeSource {
 public:
     explicit FixedDesktopMetrics(cv::Size size) : size_(size) {}
     cv::Size DesktopSize() const override { return size_; }

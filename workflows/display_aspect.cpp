@@ -2,7 +2,7 @@
 
 namespace zp {
 
-DisplayAspectState::DisplayAspectState(const DesktopMetrics& desktop) {
+DisplayAspectState::DisplayAspectState(const DesktopSizeSource& desktop) {
     const cv::Size size = desktop.DesktopSize();
     desktopWidth = size.width;
     desktopHeight = size.height;
@@ -19,7 +19,7 @@ void DisplayAspectState::SetDisplayAspect(float width, float height) {
     ComputeFactor();
 }
 
-bool DisplayAspectState::RefreshDesktop(const DesktopMetrics& desktop) {
+bool DisplayAspectState::RefreshDesktop(const DesktopSizeSource& desktop) {
     const cv::Size size = desktop.DesktopSize();
     const bool changed = size.width != desktopWidth || size.height != desktopHeight;
     desktopWidth = size.width;

@@ -12,7 +12,7 @@ namespace zp {
 
 struct DisplayAspectState {
     // Both desktop sizes from the desktop; the display aspect equal to it (factor 1).
-    explicit DisplayAspectState(const DesktopMetrics& desktop);
+    explicit DisplayAspectState(const DesktopSizeSource& desktop);
 
     float factor = 1.0f;
     float cameraRatio = 1.0f;
@@ -29,7 +29,7 @@ struct DisplayAspectState {
 
     void SetDisplayAspect(float width, float height);
     // Reads the desktop size again; true when it changed.
-    bool RefreshDesktop(const DesktopMetrics& desktop);
+    bool RefreshDesktop(const DesktopSizeSource& desktop);
     void SetCameraSizes(int32_t width, int32_t height, int32_t secondWidth, int32_t secondHeight);
     // Present desktop size over the size at alignment (1 where that is unknown).
     cv::Point2f DesktopScale() const;

@@ -25,6 +25,9 @@ void PenWorkflows::StartAutoAlign() {
 }
 
 void PenWorkflows::StartManualAlign() {
+    // The spot search's bounds and smallest spot: the frame size and the parameter record.
+    SetFrameSize(ctx_.finder, ctx_.frame.work);
+    ctx_.finder.minArea = ctx_.param.spotMinArea;
     state_.autoAlign.restartPending = false;
     if (state_.manual.restartPending) {
         state_.manual.restartPending = false;
@@ -41,6 +44,9 @@ void PenWorkflows::StartGainFinding() {
 }
 
 void PenWorkflows::StartTracking() {
+    // The spot search's bounds and smallest spot: the frame size and the parameter record.
+    SetFrameSize(ctx_.finder, ctx_.frame.work);
+    ctx_.finder.minArea = ctx_.param.spotMinArea;
     state_.autoAlign.restartPending = false;
     state_.manual.restartPending = false;
     zp::StartTracking(ctx_, state_);

@@ -14,7 +14,7 @@ bool InsideDesktop(cv::Point2f p, int32_t width, int32_t height) {
 
 }  // namespace
 
-PointerInjector::PointerInjector(PointerOutput& output, const DesktopMetrics& desktop)
+PointerInjector::PointerInjector(PointerOutput& output, const DesktopSizeSource& desktop)
     : output_(&output), desktop_(desktop) {
     Rescale();
 }

@@ -18,7 +18,7 @@ inline constexpr int32_t kAbsoluteRange = 65535;
 class PointerInjector {
 public:
     // Reads the desktop size at once; the output and the metrics must outlive the injector.
-    PointerInjector(PointerOutput& output, const DesktopMetrics& desktop);
+    PointerInjector(PointerOutput& output, const DesktopSizeSource& desktop);
 
     // Reads the desktop size again and recomputes both scales; the last point stays.
     void Rescale();
@@ -43,7 +43,7 @@ private:
 
     mutable std::mutex mutex_;
     PointerOutput* output_;
-    const DesktopMetrics& desktop_;
+    const DesktopSizeSource& desktop_;
     int32_t width_ = 0;
     int32_t height_ = 0;
     float scaleX_ = 0.0f;

@@ -34,7 +34,7 @@ inline constexpr int32_t kNoHotSpot = 20308;
 }  // namespace workflow_text
 
 
-class WorkflowHost : public DesktopMetrics {
+class WorkflowHost : public DesktopSizeSource {
 public:
     // ---- State shared with the shell (any thread) ------------------------------------------
     virtual ModeState& Modes() = 0;

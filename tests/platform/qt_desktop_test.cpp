@@ -261,9 +261,43 @@ TEST_F(QtDesktopTest, OffX11TheHotKeyIsRefusedQuietly) {
     desktop.UnregisterHotKey(HotKeyId);
 }
 
-TEST_F(QtDesktopTest, SplashFallsBackToTheTextPanel) {
-    ASSERT_TRUE(desktop.ShowSplash("Pennix 100"));
+TEST_F(QtDesktopTest, SplashComesFromItsMakerAndIsPaintedInTheMiddle) {
+    // Without a maker there is no splash.
+    EXPECT_FALSE(desktop.ShowSplash("Zorvane"));
+    EXPECT_FALSE(desktop.HasSplash());
+
+    std::string askedFor;
+    desktop.SetSplashMaker([&askedFor](const std::string& name) {
+        askedFor = name;
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(QColor(200, 30, 30));
+        return picture;
+    });
+    ASSERT_TRUE(desktop.ShowSplash("Zorvane"));
+    EXPECT_EQ(askedFor, "Zorvane");
     EXPECT_TRUE(desktop.HasSplash());
+
+    events.onPaint = [](Canvas& canvas) { canvas.DrawScreen(ScreenKind::Splash, {255, 255, 255}); };
+    const QImage shot = desktop.Window()->Client()->grab().toImage();
+    const int left = (shot.width() - 40) / 2;
+    const int top = (shot.height() - 30) / 2;
+    EXPECT_EQ(shot.pixelColor(left + 20, top + 15), QColor(200, 30, 30)) << shot.width() << "x" << shot.height();
+    EXPECT_EQ(shot.pixelColor(left + 1, top + 1), QColor(200, 30, 30));
+    EXPECT_EQ(shot.pixelColor(left - 2, top + 15), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(left + 42, top + 15), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(left + 20, top - 2), QColor(Qt::white));
+
+    // A maker that cannot make one (nothing to show) leaves no splash either.
+    desktop.SetSplashMaker([](const std::string&) { return QImage(); });
+    EXPECT_FALSE(desktop.ShowSplash("Zorvane"));
+    EXPECT_FALSE(desktop.HasSplash());
+
+    desktop.SetSplashMaker([](const std::string&) {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        return picture;
+    });
+    ASSERT_TRUE(desktop.ShowSplash("Zorvane"));
     desktop.ReleaseSplash();
     EXPECT_FALSE(desktop.HasSplash());
 }

@@ -1,4 +1,5 @@
 // Real-time delivery keeps the scenario's frame rate (takes ten seconds).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -21,6 +22,14 @@ TEST(SimPacing, RealTimeRateStaysWithinTwoPercentOverTenSeconds) {
     int32_t result = 0;
     auto device = backend.OpenDevice(list[0], result);
     ASSERT_NE(device, nullptr);
+    // The program streams 320 x 240; pick it as the program does.
+    std::vector<FormatCapability> formats;
+    ASSERT_EQ(device->ListFormats(formats), kBackendOk);
+    const auto format = std::find_if(formats.begin(), formats.end(), [](const FormatCapability& f) {
+        return f.width == 320 && f.height == 240;
+    });
+    ASSERT_NE(format, formats.end());
+    ASSERT_EQ(device->SetFormat(*format, static_cast<int32_t>(s.timing.framesPerSecond)), kBackendOk);
     DeliveredFormat delivered;
     ASSERT_EQ(device->PrepareStreaming(delivered), kBackendOk);
     using Clock = std::chrono::steady_clock;

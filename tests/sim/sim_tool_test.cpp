@@ -70,7 +70,7 @@ TEST_F(SimToolTest, HelpNamesTheRenderCommand) {
     EXPECT_EQ(Run("--help"), 0);
     EXPECT_NE(out_.find("render SCENARIO"), std::string::npos);
     EXPECT_EQ(Run("frobnicate"), 2);
-    EXPECT_EQ(Run(""), 2);
+    EXPECT_EQ(Run("--no-such-option"), 2);
 }
 
 class SimToolBoardTest : public SimToolTest, public ::testing::WithParamInterface<std::string> {};

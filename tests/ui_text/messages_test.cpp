@@ -195,5 +195,36 @@ TEST_F(MessagesTest, TwoThreadsComposeIndependently) {
     }
 }
 
+TEST_F(MessagesTest, EveryBoxCarriesTheNumberOfItsText) {
+    // Scripted runs answer boxes by this number; texts without one carry 0.
+    struct Case {
+        const char* name;
+        std::function<void(Messages&)> call;
+        std::int32_t id;
+    };
+    const std::vector<Case> cases = {
+        {"ShowInfo", [](Messages& m) { m.ShowInfo("x"); }, 0},
+        {"ShowFatal", [](Messages& m) { m.ShowFatal(10010); }, 10010},
+        {"ShowWarning", [](Messages& m) { m.ShowWarning(10026, true); }, 10026},
+        {"ShowPlainWarning", [](Messages& m) { m.ShowWarning(10027, false); }, 10027},
+        {"ShowSystemError", [](Messages& m) { m.ShowSystemError(5); }, 10001},
+        {"ShowInternalError", [](Messages& m) { m.ShowInternalError(); }, 10001},
+        {"ShowFileError", [](Messages& m) { m.ShowFileError("f"); }, 10003},
+        {"ShowLaunchError", [](Messages& m) { m.ShowLaunchError("p.txt", 2); }, 10003},
+        {"AskYesNo", [](Messages& m) { m.AskYesNo(10013); }, 10013},
+        {"ShowNumbered", [](Messages& m) { m.ShowNumbered(10018, box_style::kInformation); }, 10018},
+        {"ConfirmClose", [](Messages& m) { m.ConfirmClose(); }, 10060},
+        {"AskCoverage", [](Messages& m) { m.AskCoverage(77); }, 10024},
+        {"ShowMessage", [](Messages& m) { m.ShowMessage("t", box_style::kQuestion, 0); }, 0},
+        {"ShowMessageWithId",
+         [](Messages& m) { m.ShowMessage("t", box_style::kInformation, 0, kMainWindowOwner, 20206); }, 20206},
+    };
+    for (const Case& c : cases) {
+        c.call(messages);
+        ASSERT_FALSE(presenter.requests.empty()) << c.name;
+        EXPECT_EQ(Last().messageId, c.id) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zp

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,10 +67,11 @@ struct Camera {
 };
 
 // Below and left of the screen's centre, tilted up and across, so the whole screen fills
-// most of a 320 x 240 frame.
-Camera ObliqueCamera(const LensRecord& lens) {
-    const cv::Vec3d eye(1024 * 0.38, 768 * 0.78, -1250.0);
-    const cv::Vec3d target(512.0, 384.0, 0.0);
+// most of a 320 x 240 frame. planeWidth: the width the 1024-pixel desktop is shown at (wider
+// when a 4:3 desktop is stretched over a 16:9 surface).
+Camera ObliqueCamera(const LensRecord& lens, double planeWidth = 1024.0) {
+    const cv::Vec3d eye(planeWidth * 0.38, 768 * 0.78, -1250.0 * planeWidth / 1024.0);
+    const cv::Vec3d target(planeWidth / 2.0, 384.0, 0.0);
     const cv::Vec3d forward = cv::normalize(target - eye);
     cv::Vec3d right = cv::normalize(cv::Vec3d(1, 0, 0) - forward * forward[0]);
     const cv::Vec3d down = forward.cross(right);
@@ -127,14 +130,18 @@ protected:
         return r;
     }
 
-    // The corner lines, '--' and the camera points of the given screen points.
+    // The corner lines, '--' and the camera points of the given plane points.
     std::string Input(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& screen) const {
+        return Input(corners, screen, camera_);
+    }
+    static std::string Input(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& plane,
+                             const Camera& camera) {
         std::ostringstream in;
         in.precision(9);
         for (const cv::Point2f& p : corners) in << p.x << " " << p.y << "\n";
         in << "--\n";
-        if (!screen.empty()) {
-            for (const cv::Point2f& p : Project(camera_, screen)) in << p.x << " " << p.y << "\n";
+        if (!plane.empty()) {
+            for (const cv::Point2f& p : Project(camera, plane)) in << p.x << " " << p.y << "\n";
         }
         return in.str();
     }
@@ -150,6 +157,49 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// The tool's answer, line by line: "key v1 v2" for grade, mean, max, lens, aspect, principal and
+// every map line.
+struct AlignOutput {
+    int grade = -1;
+    std::string aspect;  // the aspect line as printed
+    std::vector<cv::Point2f> maps;
+};
+
+AlignOutput Parse(const std::string& out) {
+    AlignOutput o;
+    for (const std::string& line : Lines(out)) {
+        std::istringstream in(line);
+        std::string key;
+        in >> key;
+        if (key == "grade") {
+            in >> o.grade;
+        } else if (key == "aspect") {
+            o.aspect = line;
+        } else if (key == "map") {
+            cv::Point2f p;
+            in >> p.x >> p.y;
+            o.maps.push_back(p);
+        }
+    }
+    return o;
+}
+
+float WorstMiss(const std::vector<cv::Point2f>& mapped, const std::vector<cv::Point2f>& truth) {
+    float worst = 0.0f;
+    for (std::size_t k = 0; k < truth.size() && k < mapped.size(); ++k) {
+        worst = std::max(worst, static_cast<float>(cv::norm(mapped[k] - truth[k])));
+    }
+    return mapped.size() == truth.size() ? worst : 1e9f;
+}
+
+// Screen points over the whole 1024 x 768 desktop, corners of the board and beyond it.
+const std::vector<cv::Point2f> kScreenPoints{{512, 384}, {30, 40}, {1000, 60}, {60, 740}, {990, 720}, {300, 500}};
+
+std::vector<cv::Point2f> Stretched(std::vector<cv::Point2f> screen, float factor) {
+    for (cv::Point2f& p : screen) p.x *= factor;
+    return screen;
 }
 
 TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
@@ -256,6 +306,101 @@ TEST_F(LabAlign, BadArgumentsAndHelp) {
     const RunResult help = Run({"align", "--help"}, "");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("align --screen WxH"), std::string::npos);
+}
+
+// A 1024 x 768 desktop shown on a 16:9 surface: the camera sees every screen x stretched by
+// (16 / 9) / (1024 / 768) = 4 / 3. The search finds 16 wide and about 9 high; a given aspect is
+// used as it is; without one the desktop's own aspect cannot fit the stretched view. The search
+// runs with the camera's lens alone in the table: the lens is chosen before the aspect is
+// searched, at the desktop's own aspect, where a stretched view may favour another lens.
+TEST_F(LabAlign, AspectAutoFindsTheStretchAndAGivenAspectIsUsed) {
+    const float stretch = 4.0f / 3.0f;
+    const Camera wide = ObliqueCamera(table_.entries[0], 1024.0 * stretch);
+    const std::string input =
+        Input(Project(wide, Stretched(BoardCorners(), stretch)), Stretched(kScreenPoints, stretch), wide);
+    const LensRecord& lens = table_.entries[0];
+    const fs::path oneLens = dir_ / "one_lens.zvd";
+    std::ofstream(oneLens) << "A=" << lens.fx << "\tB=" << lens.fy << "\tC=" << lens.cx << "\tD=" << lens.cy
+                           << "\tE=" << lens.k1 << "\tF=" << lens.k2 << "\tG=" << lens.p1 << "\tH=" << lens.p2
+                           << "\tI=0\tJ=0\tK=0\tL=0\n";
+
+    struct Case {
+        std::vector<std::string> options;
+        std::string aspect;  // the printed line, or its start when the search chooses the height
+        bool exactAspect;
+        bool mapsBack;       // every screen point comes back within 2 pixels
+    };
+    const Case cases[] = {
+        {{"--aspect", "auto", "--lens-table", oneLens.string()}, "aspect 16.000 ", false, true},
+        {{"--aspect", "16:9"}, "aspect 16.000 9.000", true, true},
+        {{"--aspect", "32:18"}, "aspect 32.000 18.000", true, true},
+        {{}, "aspect 1024.000 768.000", true, false},
+        {{"--aspect", "4:3"}, "aspect 4.000 3.000", true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"align", "--screen", "1024x768"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string name = c.options.empty() ? "no --aspect" : c.options[1];
+        const RunResult r = Run(args, input);
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        const AlignOutput o = Parse(r.out);
+        if (c.exactAspect) {
+            EXPECT_EQ(o.aspect, c.aspect) << name;
+        } else {
+            ASSERT_EQ(o.aspect.rfind(c.aspect, 0), 0u) << name << ": " << o.aspect;
+            const float height = std::stof(o.aspect.substr(c.aspect.size()));
+            EXPECT_NEAR(height, 9.0f, 0.15f) << name;
+        }
+        ASSERT_EQ(o.maps.size(), kScreenPoints.size()) << name << "\n" << r.out;
+        if (c.mapsBack) {
+            EXPECT_EQ(o.grade, kGradeGood) << name << "\n" << r.out;
+            EXPECT_LT(WorstMiss(o.maps, kScreenPoints), 2.0f) << name << "\n" << r.out;
+        } else {
+            EXPECT_GT(WorstMiss(o.maps, kScreenPoints), 10.0f) << name << "\n" << r.out;
+        }
+    }
+}
+
+// Layout {10, -5, 80, 90, 0} on 1024 x 768, by hand: cells 80 % of 125 = 100 wide and 90 % of
+// 105 = 94 high (94.5 truncated); board 800 x 564 centred at (512, 403): left 512 - 400 = 112,
+// top 403 - 282 = 121; shifted by 10 % of 1024 = 102 and -5 % of 768 = -38 (-38.4 truncated):
+// left 214, top 83. Inner corner (m, n) lies at (214 + 100 m, 83 + 94 n).
+TEST_F(LabAlign, LayoutFileMovesTheBoard) {
+    std::vector<cv::Point2f> corners;
+    for (int n = 1; n <= 5; ++n) {
+        for (int m = 1; m <= 7; ++m) corners.emplace_back(static_cast<float>(214 + m * 100), static_cast<float>(83 + n * 94));
+    }
+    const std::string input = Input(Project(camera_, corners), kScreenPoints);
+    // The layout file: five little-endian int32 values, written here byte by byte.
+    const fs::path layout = dir_ / "layout.zvd";
+    {
+        std::ofstream file(layout, std::ios::binary);
+        for (int32_t v : {10, -5, 80, 90, 0}) {
+            const auto u = static_cast<uint32_t>(v);
+            const char bytes[4] = {static_cast<char>(u & 0xff), static_cast<char>((u >> 8) & 0xff),
+                                   static_cast<char>((u >> 16) & 0xff), static_cast<char>((u >> 24) & 0xff)};
+            file.write(bytes, 4);
+        }
+    }
+    const RunResult moved = Run({"align", "--screen", "1024x768", "--layout", layout.string()}, input);
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    const AlignOutput o = Parse(moved.out);
+    EXPECT_EQ(o.grade, kGradeGood) << moved.out;
+    EXPECT_LT(WorstMiss(o.maps, kScreenPoints), 2.0f) << moved.out;
+
+    // The same corners read against the default board land elsewhere.
+    const RunResult plain = Run({"align", "--screen", "1024x768"}, input);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_GT(WorstMiss(Parse(plain.out).maps, kScreenPoints), 50.0f) << plain.out;
+
+    // A layout file that is too short or absent is named, and nothing is computed.
+    std::ofstream(dir_ / "short.zvd", std::ios::binary) << "1234567";
+    for (const char* bad : {"short.zvd", "absent.zvd"}) {
+        const RunResult r = Run({"align", "--screen", "1024x768", "--layout", (dir_ / bad).string()}, input);
+        EXPECT_EQ(r.exitCode, 1) << bad;
+        EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
 }
 
 }  // namespace

@@ -63,9 +63,35 @@ struct AccuracyCase {
 };
 
 struct DrawResult {
-    Errors ours, homography35, homography4;
+    Errors ours, homography35, homography4, floor;
     int grade = 0;
 };
+
+// The best a pose fit can do from these corners: OpenCV's solvePnP with the true lens (no lens,
+// principal point or aspect to choose), each camera point undistorted by OpenCV and cast onto
+// the plane in double precision.
+Errors PoseOnlyFloor(const LensModel& lens, const std::vector<cv::Point2f>& cornerScreen,
+                     const std::vector<cv::Point2f>& cornerCamera, const std::vector<cv::Point2f>& screen,
+                     const std::vector<cv::Point2f>& camera) {
+    std::vector<cv::Point3f> object;
+    for (const cv::Point2f& p : cornerScreen) object.emplace_back(p.x, p.y, 0.0f);
+    const cv::Matx33d k = test::CameraMatrix(lens);
+    const cv::Vec4d distortion = test::Distortion(lens);
+    cv::Vec3d rvec, tvec;
+    cv::solvePnP(object, cornerCamera, k, distortion, rvec, tvec, false, cv::SOLVEPNP_ITERATIVE);
+    cv::Matx33d rot;
+    cv::Rodrigues(rvec, rot);
+    return Measure(screen, camera, [&](cv::Point2f p) {
+        std::vector<cv::Point2f> rays;
+        cv::undistortPoints(std::vector<cv::Point2f>{p}, rays, k, distortion, cv::noArray(), cv::noArray(),
+                            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12));
+        const cv::Point2f ray = rays[0];
+        // X r1 + Y r2 + t = lambda (ray, 1), solved for (X, Y, lambda).
+        const cv::Matx33d a(rot(0, 0), rot(0, 1), -ray.x, rot(1, 0), rot(1, 1), -ray.y, rot(2, 0), rot(2, 1), -1.0);
+        const cv::Vec3d x = a.solve(-tvec, cv::DECOMP_LU);
+        return cv::Point2f(static_cast<float>(x[0]), static_cast<float>(x[1]));
+    });
+}
 
 DrawResult AlignOneDraw(const AccuracyCase& c, uint64_t seed) {
     const LensModel truth = test::SensorLens();
@@ -115,6 +141,7 @@ DrawResult AlignOneDraw(const AccuracyCase& c, uint64_t seed) {
     }
     const cv::Mat four = cv::getPerspectiveTransform(src, dst);
     r.homography4 = Measure(screen, camera, [&](cv::Point2f p) { return ApplyHomography(four, p); });
+    r.floor = PoseOnlyFloor(truth, cornerScreen, cornerCamera, screen, camera);
     return r;
 }
 
@@ -131,14 +158,17 @@ TEST_P(AlignmentAccuracy, BeatsHomographiesOverTheWholeScreen) {
     const AccuracyCase c = GetParam();
     std::printf("desktop %dx%d, corner noise %.2f camera px, 825 points over the whole screen\n", c.desktop.width,
                 c.desktop.height, c.noiseSigma);
-    std::printf("  draw   camera model mean/max   homography 35 mean/max   homography 4 mean/max\n");
+    std::printf("  draw   camera model mean/max   homography 35 mean/max   homography 4 mean/max"
+                "   pose-only floor mean/max\n");
     std::vector<double> means;
     std::vector<double> maxima;
+    std::vector<double> floorMeans;
+    std::vector<double> floorMaxima;
     for (uint64_t seed = 1; seed <= 8; ++seed) {
         const DrawResult r = AlignOneDraw(c, seed);
-        std::printf("  %4d   %7.3f / %7.3f        %7.3f / %7.3f          %7.3f / %7.3f\n", static_cast<int>(seed),
-                    r.ours.mean, r.ours.max, r.homography35.mean, r.homography35.max, r.homography4.mean,
-                    r.homography4.max);
+        std::printf("  %4d   %7.3f / %7.3f        %7.3f / %7.3f          %7.3f / %7.3f        %7.3f / %7.3f\n",
+                    static_cast<int>(seed), r.ours.mean, r.ours.max, r.homography35.mean, r.homography35.max,
+                    r.homography4.mean, r.homography4.max, r.floor.mean, r.floor.max);
         EXPECT_EQ(r.grade, kGradeGood) << seed;
         EXPECT_LT(r.ours.mean, r.homography35.mean) << seed;
         EXPECT_LT(r.ours.max, r.homography35.max) << seed;
@@ -146,8 +176,11 @@ TEST_P(AlignmentAccuracy, BeatsHomographiesOverTheWholeScreen) {
         EXPECT_LT(r.ours.max, r.homography4.max) << seed;
         means.push_back(r.ours.mean);
         maxima.push_back(r.ours.max);
+        floorMeans.push_back(r.floor.mean);
+        floorMaxima.push_back(r.floor.max);
     }
-    std::printf("  median %7.3f / %7.3f\n", Median(means), Median(maxima));
+    std::printf("  median %7.3f / %7.3f   (pose-only floor %7.3f / %7.3f)\n", Median(means), Median(maxima),
+                Median(floorMeans), Median(floorMaxima));
     if (c.holdsScreenTargets) {
         EXPECT_LE(Median(means), 1.0);
         EXPECT_LE(Median(maxima), 3.0);
@@ -158,7 +191,13 @@ INSTANTIATE_TEST_SUITE_P(Desktops, AlignmentAccuracy,
                          ::testing::Values(AccuracyCase{{1024, 768}, 930.0, 0.3, true},
                                            AccuracyCase{{1920, 1080}, 850.0, 0.15, true},
                                            // Six screen pixels a camera pixel: 0.3 px of noise alone
-                                           // costs about a pixel here; reported, not held.
+                                           // costs about a pixel here, even for a pose fitted with
+                                           // the true lens (the floor column, median about 0.85 /
+                                           // 2.9); choosing the principal point and the aspect from
+                                           // the same 35 noisy corners adds about a third to that.
+                                           // Corners found in simulated frames are off by 0.03 to
+                                           // 0.08 px (rms), so this draw is a stress case:
+                                           // reported, not held.
                                            AccuracyCase{{1920, 1080}, 850.0, 0.3, false}),
                          [](const ::testing::TestParamInfo<AccuracyCase>& param) {
                              return std::to_string(param.param.desktop.width) + "x" +

@@ -267,7 +267,10 @@ int RunAlign(const LabArguments& args, std::ostream& out, std::ostream& err) {
     zp::FolderAlignmentFiles files(scratch.Path());
     zp::AlignmentContext ctx{model, pattern, aspect, aspectRecord, record, lenses, state, files, 0};
 
-    // The preparation the two alignments make before their corners come in.
+    // The preparation the two alignments make before their corners come in. The display aspect
+    // record is applied first, as the program applies the stored one at start-up: the lens
+    // choice then already sees a given W:H.
+    zp::ApplyDisplayAspect(ctx, aspectRecord.width, aspectRecord.height);
     state.minCorners = options.manual ? zp::kManualMinCorners : zp::kAutoMinCorners;
     state.manualAlignment = options.manual ? 1 : 0;
     if (options.manual) {

@@ -14,4 +14,8 @@ inline constexpr int kExitUsage = 2;
 int RunRender(const std::vector<std::string>& args);
 const char* RenderUsage();
 
+// The full run of the program on a scenario (the default one when none is named).
+int RunFull(const std::vector<std::string>& args);
+const char* RunUsage();
+
 }  // namespace zp::simtool

@@ -11,10 +11,14 @@ namespace {
 
 void PrintHelp() {
     std::printf(
-        "Usage: zorvanepen-sim COMMAND [ARGUMENTS]\n"
+        "Usage: zorvanepen-sim [SCENARIO] [--report FILE.json] [--plot FILE.png] [--gui]\n"
+        "                      [--pointer recorder|xtest]\n"
+        "       zorvanepen-sim COMMAND [ARGUMENTS]\n"
         "\n"
         "A virtual camera that looks at a simulated screen, described by a scenario file\n"
         "(see docs/scenarios.md).\n"
+        "\n"
+        "%s"
         "\n"
         "Commands:\n"
         "%s"
@@ -23,7 +27,7 @@ void PrintHelp() {
         "  -h, --help   show this help\n"
         "\n"
         "Exit codes: 0 done, 1 the operation failed, 2 bad usage or a bad scenario.\n",
-        zp::simtool::RenderUsage());
+        zp::simtool::RunUsage(), zp::simtool::RenderUsage());
 }
 
 }  // namespace
@@ -33,9 +37,7 @@ int main(int argc, char** argv) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        // The scripted run of the whole program arrives with the workflows.
-        std::fprintf(stderr, "zorvanepen-sim: no command given; try --help\n");
-        return zp::simtool::kExitUsage;
+        return zp::simtool::RunFull(args);
     }
     const std::string command = args.front();
     std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -46,6 +48,6 @@ int main(int argc, char** argv) {
     if (command == "render") {
         return zp::simtool::RunRender(rest);
     }
-    std::fprintf(stderr, "zorvanepen-sim: unknown command \"%s\"; try --help\n", command.c_str());
-    return zp::simtool::kExitUsage;
+    // Anything else is the full run: a scenario file and the run's options.
+    return zp::simtool::RunFull(args);
 }

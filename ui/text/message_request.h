@@ -71,6 +71,7 @@ struct MessageRequest {
     std::function<void()> onHelp;  // called by the help button (style kHelp)
     std::map<int, std::string> buttonCaptions;  // by button id
     std::string detailsCaption;
+    std::int32_t messageId = 0;  // the string-table number shown; 0 for an unnumbered text
 
     bool Topmost() const { return (style & box_style::kTopmost) != 0; }
 };

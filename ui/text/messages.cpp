@@ -141,8 +141,10 @@ std::string Messages::ConfirmCloseText() const {
 }
 
 MessageRequest Messages::MakeRequest(const std::string& text, std::uint32_t style,
-                                     int countdownSeconds, OwnerWindow owner) const {
+                                     int countdownSeconds, OwnerWindow owner,
+                                     std::int32_t messageId) const {
     MessageRequest request;
+    request.messageId = messageId;
     request.caption = ProductName();
     request.text = text;
     request.style = style | box_style::kTopmost;
@@ -160,8 +162,8 @@ MessageRequest Messages::MakeRequest(const std::string& text, std::uint32_t styl
 }
 
 int Messages::ShowMessage(const std::string& text, std::uint32_t style, int countdownSeconds,
-                          OwnerWindow owner) const {
-    return presenter_.Present(MakeRequest(text, style, countdownSeconds, owner));
+                          OwnerWindow owner, std::int32_t messageId) const {
+    return presenter_.Present(MakeRequest(text, style, countdownSeconds, owner, messageId));
 }
 
 void Messages::ShowInfo(const std::string& text) const {
@@ -169,44 +171,51 @@ void Messages::ShowInfo(const std::string& text) const {
 }
 
 void Messages::ShowFatal(int id) const {
-    ShowMessage(FatalText(id), box_style::kError, kCountdownSeconds);
+    ShowMessage(FatalText(id), box_style::kError, kCountdownSeconds, kMainWindowOwner, id);
 }
 
 void Messages::ShowWarning(int id, bool numbered) const {
-    ShowMessage(MessageText(id, numbered), box_style::kWarning, kCountdownSeconds);
+    ShowMessage(MessageText(id, numbered), box_style::kWarning, kCountdownSeconds, kMainWindowOwner,
+                id);
 }
 
 void Messages::ShowSystemError(int code) const {
-    ShowMessage(SystemErrorText(code), box_style::kError, kCountdownSeconds);
+    ShowMessage(SystemErrorText(code), box_style::kError, kCountdownSeconds, kMainWindowOwner,
+                text_id::kSystemError);
 }
 
 void Messages::ShowInternalError(const std::string& detail) const {
-    ShowMessage(InternalErrorText(detail), box_style::kError, kCountdownSeconds);
+    ShowMessage(InternalErrorText(detail), box_style::kError, kCountdownSeconds, kMainWindowOwner,
+                text_id::kSystemError);
 }
 
 void Messages::ShowFileError(const std::string& fileName) const {
-    ShowMessage(FileErrorText(fileName), box_style::kError, kCountdownSeconds);
+    ShowMessage(FileErrorText(fileName), box_style::kError, kCountdownSeconds, kMainWindowOwner,
+                text_id::kFileError);
 }
 
 void Messages::ShowLaunchError(const std::string& path, int code) const {
-    ShowMessage(LaunchErrorText(path, code), box_style::kWarning, kCountdownSeconds);
+    ShowMessage(LaunchErrorText(path, code), box_style::kWarning, kCountdownSeconds, kMainWindowOwner,
+                text_id::kFileError);
 }
 
 bool Messages::AskYesNo(int id) const {
-    return ShowMessage(MessageText(id, true), box_style::kQuestion, 0) == box_button::kYes;
+    return ShowMessage(MessageText(id, true), box_style::kQuestion, 0, kMainWindowOwner, id) ==
+           box_button::kYes;
 }
 
 int Messages::ShowNumbered(int id, std::uint32_t style) const {
-    return ShowMessage(MessageText(id, true), style, 0);
+    return ShowMessage(MessageText(id, true), style, 0, kMainWindowOwner, id);
 }
 
 bool Messages::ConfirmClose() const {
-    return ShowMessage(ConfirmCloseText(), box_style::kCloseQuestion, 0) == box_button::kOk;
+    return ShowMessage(ConfirmCloseText(), box_style::kCloseQuestion, 0, kMainWindowOwner,
+                       text_id::kConfirmClose) == box_button::kOk;
 }
 
 bool Messages::AskCoverage(OwnerWindow owner) const {
     return ShowMessage(MessageText(text_id::kCoverage, true), box_style::kQuestion,
-                       kCountdownSeconds, owner) == box_button::kYes;
+                       kCountdownSeconds, owner, text_id::kCoverage) == box_button::kYes;
 }
 
 void Messages::OpenReadme(const std::string& languageCode,

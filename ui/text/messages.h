@@ -72,8 +72,9 @@ public:
     std::string ConfirmCloseText() const;
 
     // Shows `text` with `style` plus the topmost flag; countdown 0 means none.
+    // messageId: the string-table number the text comes from (0 for none), carried to the box.
     int ShowMessage(const std::string& text, std::uint32_t style, int countdownSeconds,
-                    OwnerWindow owner = kMainWindowOwner) const;
+                    OwnerWindow owner = kMainWindowOwner, std::int32_t messageId = 0) const;
     void ShowInfo(const std::string& text) const;
     void ShowFatal(int id) const;
     void ShowWarning(int id, bool numbered) const;
@@ -96,7 +97,7 @@ public:
 
     // The request a Show function would present (button captions filled in).
     MessageRequest MakeRequest(const std::string& text, std::uint32_t style, int countdownSeconds,
-                               OwnerWindow owner) const;
+                               OwnerWindow owner, std::int32_t messageId = 0) const;
 
 private:
     void OpenDocument(const char* prefix, const std::string& languageCode,

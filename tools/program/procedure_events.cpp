@@ -1,4 +1,4 @@
-#include "tools/zorvanepen/procedure_events.h"
+#include "tools/program/procedure_events.h"
 
 namespace zp {
 

@@ -1,0 +1,128 @@
+// The simulator's full run as a user starts it: the executable on the shipped default scenario
+// (without real time, so a loaded machine slows the run down instead of dropping frames), and
+// its answers to bad scenarios.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class FullRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tool_ = fs::path(Env("ZP_BIN_DIR")) / "zorvanepen-sim";
+        source_ = Env("ZP_SOURCE_DIR");
+        if (!fs::exists(tool_)) GTEST_SKIP() << "no zorvanepen-sim in " << tool_.parent_path();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        out_ = fs::current_path() / "output" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+    }
+
+    int Run(const std::string& args) {
+        const std::string cmd = "'" + tool_.string() + "' " + args + " >'" + (out_ / "out.txt").string() +
+                                "' 2>'" + (out_ / "err.txt").string() + "'";
+        const int status = std::system(cmd.c_str());
+        stdout_ = ReadText(out_ / "out.txt");
+        stderr_ = ReadText(out_ / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path WriteScenario(const std::string& name, const nlohmann::json& scenario) {
+        const fs::path file = out_ / name;
+        std::ofstream(file) << scenario.dump(2);
+        return file;
+    }
+
+    nlohmann::json DefaultScenario() {
+        return nlohmann::json::parse(ReadText(fs::path(source_) / "sim/scenarios/default.json"));
+    }
+
+    fs::path tool_;
+    std::string source_;
+    fs::path out_;
+    std::string stdout_, stderr_;
+};
+
+TEST_F(FullRun, DefaultScenarioMeetsItsExpectations) {
+    nlohmann::json scenario = DefaultScenario();
+    scenario["timing"]["real_time"] = false;
+    const fs::path file = WriteScenario("default_fast.json", scenario);
+    const fs::path report = out_ / "report.json";
+    const fs::path plot = out_ / "plot.png";
+    const int code = Run("'" + file.string() + "' --report '" + report.string() + "' --plot '" +
+                         plot.string() + "'");
+    EXPECT_EQ(code, 0) << stdout_ << stderr_;
+
+    // The last four lines, for scripts.
+    const std::regex tail(R"(\ngrade ([0-4])\npointer_error_px mean ([0-9.]+) p95 ([0-9.]+) max ([0-9.]+)\n)"
+                          R"(frames delivered (\d+) handled (\d+) dropped (\d+)\n)"
+                          R"(track_us median ([0-9.]+) p99 ([0-9.]+)\n$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(stdout_, m, tail)) << stdout_;
+    EXPECT_GE(std::stoi(m[1]), 3);                 // grade_min of the scenario
+    EXPECT_LE(std::stod(m[2]), 3.0);               // mean_error_max
+    EXPECT_GT(std::stoull(m[5]), 0U);
+    EXPECT_LE(std::stoull(m[6]), std::stoull(m[5]));
+    EXPECT_GT(std::stod(m[8]), 0.0);               // tracked frames were timed
+
+    const nlohmann::json json = nlohmann::json::parse(ReadText(report));
+    EXPECT_EQ(json["passed"], true);
+    EXPECT_EQ(json["final_mode"], 8);
+    EXPECT_GT(json["pointer"]["measured"].get<int>(), 0);
+    const cv::Mat picture = cv::imread(plot.string());
+    EXPECT_FALSE(picture.empty());
+    EXPECT_GT(picture.cols, picture.rows);  // a 4:3 desktop
+}
+
+TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
+    nlohmann::json badField = DefaultScenario();
+    badField["dialogs"]["gain_level"]["fields"]["colour"] = 3;
+    nlohmann::json badLevel = DefaultScenario();
+    badLevel["dialogs"]["gain_level"]["fields"]["level"] = 7;
+    nlohmann::json noDesktop = DefaultScenario();
+    noDesktop.erase("desktop");
+    const struct {
+        const char* file;
+        nlohmann::json scenario;
+        const char* names;
+    } cases[] = {
+        {"bad_field.json", badField, "dialogs.gain_level.fields.colour: unknown field"},
+        {"bad_level.json", badLevel, "dialogs.gain_level.fields.level"},
+        {"no_desktop.json", noDesktop, "desktop: missing field"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = WriteScenario(c.file, c.scenario);
+        EXPECT_EQ(Run("'" + file.string() + "'"), 2) << c.file;
+        EXPECT_NE(stderr_.find(c.names), std::string::npos) << stderr_;
+        EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+    }
+    EXPECT_EQ(Run("'" + (out_ / "missing.json").string() + "'"), 2);
+    EXPECT_EQ(Run("--pointer mouse"), 2);
+    EXPECT_NE(stderr_.find("--pointer"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#include "tools/sim/commands.h"
+
+namespace zp::simtool {
+
+const char* RunUsage() {
+    return "Without a command, runs the whole program on the simulated sensor: start-up with the\n"
+           "scenario's answers to its dialogs and messages, alignment, gain finding and tracking\n"
+           "along the pen's path, then exit; prints a report whose last lines are\n"
+           "  grade G\n"
+           "  pointer_error_px mean M p95 P max X\n"
+           "  frames delivered D handled H dropped R\n"
+           "  track_us median U p99 V\n"
+           "SCENARIO defaults to scenarios/default.json beside the program.\n"
+           "  --report FILE.json        also write the report as JSON\n"
+           "  --plot FILE.png           draw the screen, the pen's true path and the pointer\n"
+           "  --gui                     show the windows (default: off-screen)\n"
+           "  --pointer recorder|xtest  xtest also moves the X server's pointer\n"
+           "Exit codes of a run: 0 the scenario's expectations hold, 1 one failed (named in the\n"
+           "report), 2 bad usage or a bad scenario.\n";
+}
+
+}  // namespace zp::simtool

@@ -1,0 +1,115 @@
+#include "tools/sim/window_screen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+#include <chrono>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/qt_desktop.h"
+
+namespace zp::simtool {
+namespace {
+
+// Longest a frame waits for a grab the main thread owes it; the main thread may be busy with
+// other work (a dialog opening), and the stream must not stall on it.
+constexpr auto kGrabWait = std::chrono::milliseconds(300);
+
+}  // namespace
+
+WindowScreen::WindowScreen(cv::Size desktopSize, int periodMs) : size_(desktopSize) {
+    timer_.setInterval(std::max(1, periodMs));
+    connect(&timer_, &QTimer::timeout, this, [this] { GrabNow(); });
+    // Black until the program shows a window: the desktop behind it is dark.
+    still_.Set(cv::Mat(size_, CV_8UC3, cv::Scalar(0, 0, 0)));
+}
+
+WindowScreen::~WindowScreen() {
+    StopWaiting();
+    if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+void WindowScreen::Start(QtDesktop& desktop) {
+    desktop_ = &desktop;
+    qApp->installEventFilter(this);
+    timer_.start();
+}
+
+void WindowScreen::StopWaiting() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    grabbed_.notify_all();
+}
+
+QWidget* WindowScreen::TopWindow() const {
+    if (desktop_ == nullptr) return nullptr;
+    QWidget* overlay = desktop_->Overlay();
+    if (overlay != nullptr && overlay->isVisible()) return overlay;
+    QWidget* main = desktop_->Window();
+    if (main != nullptr && main->isVisible() && !main->isMinimized()) return main;
+    return nullptr;
+}
+
+bool WindowScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (desktop_ != nullptr && event->type() == QEvent::Paint && !grabbing_ && !grabScheduled_ && watched->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (window != nullptr && (window == desktop_->Overlay() ||
+                                  window == static_cast<QWidget*>(desktop_->Window()))) {
+            grabScheduled_ = true;
+            {
+                std::lock_guard lock(mutex_);
+                grabDue_ = true;
+            }
+            // After the paint: grabbing renders the window again.
+            QMetaObject::invokeMethod(this, [this] { GrabNow(); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowScreen::GrabNow() {
+    grabScheduled_ = false;
+    cv::Mat screen(size_, CV_8UC3, cv::Scalar(0, 0, 0));
+    if (QWidget* window = TopWindow()) {
+        grabbing_ = true;
+        const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        grabbing_ = false;
+        const cv::Mat rgb(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
+                          static_cast<std::size_t>(image.bytesPerLine()));
+        const QPoint at = window->geometry().topLeft();
+        const cv::Rect placed(at.x(), at.y(), rgb.cols, rgb.rows);
+        const cv::Rect target = placed & cv::Rect({0, 0}, size_);
+        if (target != placed) {
+            // A real display of another size (--gui): the window stands for the whole desktop.
+            cv::Mat scaled;
+            cv::resize(rgb, scaled, size_, 0, 0, cv::INTER_AREA);
+            cv::cvtColor(scaled, screen, cv::COLOR_RGB2BGR);
+        } else if (!target.empty()) {
+            const cv::Rect source(target.x - at.x(), target.y - at.y(), target.width, target.height);
+            cv::cvtColor(rgb(source), screen(target), cv::COLOR_RGB2BGR);
+        }
+    }
+    still_.Set(screen);
+    std::lock_guard lock(mutex_);
+    grabDue_ = false;
+    grabbed_.notify_all();
+}
+
+uint64_t WindowScreen::Capture(uint64_t version, cv::Mat& picture) {
+    {
+        std::unique_lock lock(mutex_);
+        grabbed_.wait_for(lock, kGrabWait, [this] { return !grabDue_ || stopped_; });
+    }
+    return still_.Capture(version, picture);
+}
+
+cv::Mat WindowScreen::Picture() {
+    cv::Mat picture;
+    still_.Capture(0, picture);
+    return picture;
+}
+
+}  // namespace zp::simtool
