@@ -1,4 +1,4 @@
-// One off-screen QApplication for every test of the executable.
+// One off-screen QApplication for every test of the executable that links it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "ui_desktop_tests";
+        static char name[] = "zorvanepen_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
