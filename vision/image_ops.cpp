@@ -207,6 +207,34 @@ void BinarizeByRatio(FrameRecord& record, int ratioPercent, bool invert, cv::Rec
     }
 }
 
+void NormaliseByReferences(const FrameRecord& record, cv::Rect rect, int channel, cv::Mat& out) {
+    const cv::Mat& colour = record.colour;
+    const cv::Mat& black = record.blackReference;
+    const cv::Mat& white = record.whiteReference;
+    if (!IsColour(colour) || !IsColourChannel(channel)) {
+        return;
+    }
+    out.create(colour.rows, colour.cols, CV_8UC1);
+    out.setTo(0);
+    if (!IsGrey(black) || !IsGrey(white)) {
+        return;
+    }
+    rect &= Bounds(colour) & Bounds(black) & Bounds(white);
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+        const uint8_t* c = colour.ptr<uint8_t>(y);
+        const uint8_t* pb = black.ptr<uint8_t>(y);
+        const uint8_t* pw = white.ptr<uint8_t>(y);
+        uint8_t* o = out.ptr<uint8_t>(y);
+        for (int x = rect.x; x < rect.x + rect.width; ++x) {
+            const int b = pb[x];
+            const int span = pw[x] - b;
+            if (span <= 0) continue;
+            const int v = (c[3 * x + channel] - b) * 255 / span;
+            o[x] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+}
+
 int BuildThresholdImage(FrameRecord& record, const cv::Mat& source, int gap, int limit) {
     cv::Mat& threshold = record.threshold;
     cv::Mat& background = record.background;

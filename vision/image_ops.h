@@ -51,6 +51,12 @@ void BinarizeByTiles(const cv::Mat& source, cv::Mat& destination, int across, in
 void BinarizeByRatio(FrameRecord& record, int ratioPercent, bool invert, cv::Rect rect,
                      int channel);
 
+// The grey picture the corner refinement reads: colour[channel] scaled so that the black
+// reference becomes 0 and the white reference 255 (clamped), inside rect; 0 elsewhere and where
+// the references show no contrast. Sub-pixel refinement needs the edges' grey levels, which a
+// binarized picture has lost. An empty out is allocated at colour's size.
+void NormaliseByReferences(const FrameRecord& record, cv::Rect rect, int channel, cv::Mat& out);
+
 // Builds `threshold` and `background` from source (the brightest background seen): pixels
 // already 255 in threshold stay excluded, pixels outside trackingRoi become excluded, the rest
 // get threshold = source + gap, or 255 (a hot pixel) when that exceeds limit - 1.

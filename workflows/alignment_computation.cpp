@@ -1,5 +1,7 @@
 #include "workflows/alignment_computation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "vision/corner_grid.h"
@@ -151,6 +153,29 @@ void SearchPass(AlignmentContext& ctx, int32_t weighting) {
     SearchPrincipalPoint(ctx, 1);
 }
 
+namespace {
+
+void SearchPasses(AlignmentContext& ctx) {
+    if (ctx.reserve3 < 3) {
+        SearchPass(ctx, ctx.reserve3);
+    } else {
+        SearchPass(ctx, 0);
+        SearchPass(ctx, 1);
+        SearchPass(ctx, 2);
+    }
+}
+
+int32_t LensTableSize(const AlignmentContext& ctx) {
+    return std::min(ctx.lenses.count, static_cast<int32_t>(kLensTableCapacity));
+}
+
+// More than one percent: the aspect search's own scatter on noisy corners stays well below it.
+bool AspectMoved(float before, float after) {
+    return std::fabs(after - before) > 0.01f * before;
+}
+
+}  // namespace
+
 int32_t ComputeAlignment(AlignmentContext& ctx) {
     AlignmentState& st = ctx.state;
     ClearAccuracy(ctx.record);
@@ -159,13 +184,16 @@ int32_t ComputeAlignment(AlignmentContext& ctx) {
         return kStepFailed;
     }
     st.searchMode = 1;
+    const float chosenAtFactor = ctx.aspect.EffectiveFactor();
     ChooseLens(ctx);
-    if (ctx.reserve3 < 3) {
-        SearchPass(ctx, ctx.reserve3);
-    } else {
-        SearchPass(ctx, 0);
-        SearchPass(ctx, 1);
-        SearchPass(ctx, 2);
+    SearchPasses(ctx);
+    // The lens is chosen at the display aspect in force before the search. When the search then
+    // finds the picture stretched to another aspect, a lens that only fitted the corners because
+    // it bent them towards the wrong aspect may have won, so the choice and the search are made
+    // once more at the aspect found.
+    if (LensTableSize(ctx) > 1 && AspectMoved(chosenAtFactor, ctx.aspect.EffectiveFactor())) {
+        ChooseLens(ctx);
+        SearchPasses(ctx);
     }
     st.collectedGrid = CornerGrid{};
     st.searchMode = 0;

@@ -195,6 +195,8 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
 
     BinarizeByRatio(f, kCornerRatio, true, f.alignmentRoi, st.autoAlign.alignChannel);
     cv::dilate(f.work, f.work, cv::Mat());
+    // Found on the binarized picture, refined on the grey one.
+    cv::Mat grey;
     a.workGrid = CornerGrid{};
     a.workGrid.count = 1;
     const bool found = FindChessboard(f, 3, 3, a.workGrid) >= 1;
@@ -202,7 +204,8 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
         // One lit corner is asked for; anything beyond the first is not a lit corner.
         std::fill(a.workGrid.points.begin() + 1, a.workGrid.points.end(), cv::Point2f{});
         a.workGrid.count = 1;
-        RefineCorners(f.work, a.workGrid);
+        NormaliseByReferences(f, f.alignmentRoi, st.autoAlign.alignChannel, grey);
+        RefineCorners(grey, a.workGrid);
     }
     if (k == 0) st.autoAlign.cornerList.clear();
     MergeIntoList(st.autoAlign.cornerList, a.workGrid);
@@ -210,7 +213,7 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
         CornerGrid one{};
         one.points[0] = a.workGrid.points[0];
         one.count = 1;
-        RefineCorners(f.work, one);
+        RefineCorners(grey, one);
         a.collectedGrid.points[static_cast<std::size_t>(k)] = one.points[0];
         ++a.collectedGrid.count;
     }

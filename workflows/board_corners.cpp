@@ -33,7 +33,9 @@ int32_t FindBoardCorners(WorkflowContext& ctx, WorkflowState& st, BoardSearch mo
         st.autoAlign.sweepLevel = ratio;
         BinarizeByRatio(f, ratio, false, f.alignmentRoi, channel);
         if (FullBoardSearch(ctx, grid) == kMaxBoardPoints) {
-            RefineCorners(f.work, grid);
+            cv::Mat grey;
+            NormaliseByReferences(f, f.alignmentRoi, channel, grey);
+            RefineCorners(grey, grid);
             return grid.count;
         }
     }

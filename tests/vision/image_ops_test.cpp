@@ -202,6 +202,37 @@ TEST(BinarizeByRatio, DoesNothingWithoutReferencesOrWithABadChannel) {
     EXPECT_EQ(cv::countNonZero(record.work != 9), 0);
 }
 
+struct NormaliseCase {
+    uint8_t black, white, colour;
+    uint8_t expected;
+};
+
+class NormaliseReferences : public ::testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(NormaliseReferences, ScalesBlackToZeroAndWhiteToFullInsideRect) {
+    const NormaliseCase c = GetParam();
+    FrameRecord record = SizedRecord(4, 3);
+    PrepareAlignmentImages(record);
+    record.blackReference.setTo(c.black);
+    record.whiteReference.setTo(c.white);
+    cv::Mat frame(3, 4, CV_8UC3, cv::Scalar(0, c.colour, 0));
+    record.colour = frame;
+    cv::Mat out;
+    NormaliseByReferences(record, {1, 1, 2, 1}, 1, out);
+    ASSERT_EQ(out.size(), cv::Size(4, 3));
+    EXPECT_EQ(out.at<uint8_t>(1, 1), c.expected);
+    EXPECT_EQ(out.at<uint8_t>(1, 2), c.expected);
+    EXPECT_EQ(out.at<uint8_t>(0, 0), 0);  // outside rect
+}
+
+// Black 40 and white 200: (120 - 40) * 255 / 160 = 127.5, kept as 127; darker than black is 0,
+// brighter than white 255; references without contrast give 0.
+INSTANTIATE_TEST_SUITE_P(Cases, NormaliseReferences,
+                         ::testing::Values(NormaliseCase{40, 200, 120, 127}, NormaliseCase{40, 200, 40, 0},
+                                           NormaliseCase{40, 200, 200, 255}, NormaliseCase{40, 200, 10, 0},
+                                           NormaliseCase{40, 200, 250, 255}, NormaliseCase{100, 100, 150, 0},
+                                           NormaliseCase{200, 40, 120, 0}));
+
 TEST(BuildThresholdImage, AddsTheGapExcludesAndCountsHotPixels) {
     FrameRecord record = SizedRecord(4, 2);
     record.trackingRoi = {0, 0, 3, 2};  // column 3 lies outside

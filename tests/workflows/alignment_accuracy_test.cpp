@@ -249,6 +249,39 @@ TEST(AlignmentAccuracy, WideDisplayOfANarrowDesktopIsDetected) {
     EXPECT_EQ(world.files.lastAspect.width, 16.0f);
 }
 
+// A lens table whose longer lens fits a stretched picture better at the desktop's own aspect
+// than the true lens does: the lens must be chosen again at the aspect the search finds.
+TEST(AlignmentAccuracy, StretchedPictureChoosesTheLensAtTheAspectFound) {
+    const cv::Size desktop(1024, 768);
+    const LensModel standard = test::MakeLens(300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f, 0.0f, 0.0f);
+    const LensModel wide = test::MakeLens(165.0f, 165.0f, 160.0f, 120.0f, -0.30f, 0.08f, 0.0f, 0.0f);
+    const LensModel narrow = test::MakeLens(440.0f, 440.0f, 160.0f, 120.0f, -0.04f, 0.0f, 0.0f, 0.0f);
+    const double physical = (16.0 / 9.0) / (1024.0 / 768.0);
+    AlignmentWorld world(desktop, {standard, wide, narrow});
+    const test::Scene scene = test::LookAt(standard, cv::Vec3d(600, 520, -1650), cv::Vec3d(683, 384, 0));
+    world.SeeCorners(scene, physical, 0.05);
+    AlignmentContext ctx = world.Context();
+    ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << "message " << world.state.lastMessageId;
+    EXPECT_EQ(world.lenses.selected, 0);
+    EXPECT_EQ(world.aspect.displayWidth, 16.0f);
+    EXPECT_NEAR(world.aspect.displayHeight, 9.0, 0.05);
+
+    std::vector<cv::Point2f> screen;
+    std::vector<cv::Point2f> plane;
+    for (int y = 0; y <= 8; ++y) {
+        for (int x = 0; x <= 8; ++x) {
+            const cv::Point2f s(40.0f + static_cast<float>(x) * 118.0f, 40.0f + static_cast<float>(y) * 86.0f);
+            screen.push_back(s);
+            plane.emplace_back(static_cast<float>(s.x * physical), s.y);
+        }
+    }
+    const std::vector<cv::Point2f> camera = test::Project(scene, plane);
+    const float factor = world.aspect.EffectiveFactor();
+    const Errors e = Measure(screen, camera, [&](cv::Point2f p) { return CameraToScreen(world.model, factor, p); });
+    EXPECT_LT(e.mean, 0.5);
+    EXPECT_LT(e.max, 1.5);
+}
+
 TEST(AlignmentAccuracy, PortraitDesktopTriesExchangedCandidates) {
     const cv::Size desktop(768, 1024);
     const LensModel truth = test::SensorLens();

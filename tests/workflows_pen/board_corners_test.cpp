@@ -1,0 +1,101 @@
+// The board's corners must come out to a fraction of a camera pixel: at five or more screen
+// pixels a camera pixel, a third of a pixel of corner error is a pixel and a half of pointer
+// error and skews the display-aspect search.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include "pen_fixture.h"
+#include "vision/corner_grid.h"
+#include "workflows/auto_alignment.h"
+#include "workflows/board_corners.h"
+
+namespace zp {
+namespace {
+
+constexpr int kSuper = 16;      // drawing resolution per camera pixel and axis
+constexpr uint8_t kBlack = 35;  // the black and white levels the references hold
+constexpr uint8_t kWhite = 210;
+
+struct BoardPicture {
+    cv::Point2d origin;  // the board's top-left node, in camera pixels (pixel i covers [i, i + 1))
+    double cell = 30.0;
+    double turnDegrees = 0.0;
+};
+
+cv::Point2d Node(const BoardPicture& b, int i, int j) {
+    const double a = b.turnDegrees * CV_PI / 180.0;
+    const double x = i * b.cell;
+    const double y = j * b.cell;
+    return b.origin + cv::Point2d(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a));
+}
+
+// An 8 x 6 cell board (7 x 5 inner corners) drawn finely, blurred like a lens and averaged down
+// to camera pixels, so that edges carry their sub-pixel position in their grey levels.
+cv::Mat DrawBoard(const BoardPicture& b, cv::Size frame) {
+    cv::Mat fine(frame.height * kSuper, frame.width * kSuper, CV_8UC1, cv::Scalar(kWhite));
+    for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 8; ++i) {
+            if ((i + j) % 2 != 0) continue;
+            std::vector<cv::Point> cell;
+            for (cv::Point2d p : {Node(b, i, j), Node(b, i + 1, j), Node(b, i + 1, j + 1), Node(b, i, j + 1)}) {
+                cell.emplace_back(static_cast<int>(std::lround(p.x * kSuper)),
+                                  static_cast<int>(std::lround(p.y * kSuper)));
+            }
+            cv::fillConvexPoly(fine, cell, cv::Scalar(kBlack), cv::LINE_AA);
+        }
+    }
+    cv::GaussianBlur(fine, fine, cv::Size(), 0.5 * kSuper);
+    cv::Mat small;
+    cv::resize(fine, small, frame, 0, 0, cv::INTER_AREA);
+    return small;
+}
+
+class BoardCornersTest : public ::testing::TestWithParam<BoardPicture> {
+protected:
+    void SetUp() override {
+        f.host.modes.ResetToAutoAlign();
+        StartAutoAlignment(f.ctx, f.st);
+    }
+    test::PenFixture f;
+};
+
+TEST_P(BoardCornersTest, SweepRefinesToATenthOfAPixel) {
+    const BoardPicture b = GetParam();
+    const cv::Mat grey = DrawBoard(b, {f.frame.width, f.frame.height});
+    cv::Mat channels[] = {grey, grey, grey};
+    cv::merge(channels, 3, f.pixels);
+    f.frame.colour = f.pixels;
+    f.frame.blackReference.setTo(kBlack);
+    f.frame.whiteReference.setTo(kWhite);
+
+    ASSERT_EQ(FindBoardCorners(f.ctx, f.st, BoardSearch::Sweep), 35);
+    double squares = 0.0;
+    double worst = 0.0;
+    for (int k = 0; k < 35; ++k) {
+        const cv::Point2f found = f.st.align.workGrid.points[static_cast<std::size_t>(k)];
+        double nearest = 1e9;
+        for (int j = 1; j <= 5; ++j) {
+            for (int i = 1; i <= 7; ++i) {
+                // Camera coordinates put pixel centres at integers: half a pixel less.
+                const cv::Point2d truth = Node(b, i, j) - cv::Point2d(0.5, 0.5);
+                nearest = std::min(nearest, cv::norm(cv::Point2d(found) - truth));
+            }
+        }
+        squares += nearest * nearest;
+        worst = std::max(worst, nearest);
+    }
+    const double rms = std::sqrt(squares / 35.0);
+    EXPECT_LT(rms, 0.1);
+    EXPECT_LT(worst, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardCornersTest,
+                         ::testing::Values(BoardPicture{{40.37, 35.81}, 30.0, 0.0},
+                                           BoardPicture{{52.2, 28.6}, 27.3, 4.0},
+                                           BoardPicture{{61.9, 40.45}, 24.6, -7.5}));
+
+}  // namespace
+}  // namespace zp
