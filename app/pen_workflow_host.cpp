@@ -17,11 +17,6 @@ void PenWorkflowHost::SetCoverageView(CoverageView view) {
     coverageView_ = std::move(view);
 }
 
-std::optional<std::array<cv::Point, 16>> PenWorkflowHost::CoverageOutline() const {
-    std::lock_guard<std::mutex> lock(coverageMutex_);
-    return coverageOutline_;
-}
-
 cv::Size PenWorkflowHost::DesktopSize() const {
     const DesktopMetrics metrics = desktop_.Metrics();
     return {metrics.screen.width, metrics.screen.height};
@@ -94,7 +89,6 @@ void PenWorkflowHost::ShowCoverage(const std::optional<std::array<cv::Point, 16>
     CoverageView view;
     {
         std::lock_guard<std::mutex> lock(coverageMutex_);
-        coverageOutline_ = outline;
         view = coverageView_;
     }
     if (view) view(outline);

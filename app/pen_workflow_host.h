@@ -25,13 +25,12 @@ public:
     PenWorkflowHost(Application& app, Desktop& desktop, AppMessages& messages,
                     const Messages& textMessages);
 
-    // Shows the camera's outline on the screen while the coverage question is open, then hides
-    // it (nullopt). Called on the thread that asks, usually the capture thread: a Qt view hands
-    // the work to its own thread. Unset: the question comes without an outline.
+    // Shows the camera's outline on the screen before the coverage question is asked, and
+    // removes it (nullopt) once it is answered. Called on the thread that asks, usually the
+    // capture thread, and expected to return when the window is there (or gone): a Qt view
+    // waits for its own thread. Unset: the question comes without an outline.
     using CoverageView = std::function<void(const std::optional<std::array<cv::Point, 16>>&)>;
     void SetCoverageView(CoverageView view);
-    // The outline of the open coverage question, if one is open (any thread).
-    std::optional<std::array<cv::Point, 16>> CoverageOutline() const;
 
     // ---- DesktopSizeSource -----------------------------------------------------------------
     cv::Size DesktopSize() const override;
@@ -75,9 +74,8 @@ private:
     const Messages& textMessages_;
     const std::thread::id mainThread_;
 
-    mutable std::mutex coverageMutex_;
+    mutable std::mutex coverageMutex_;  // the view is set on the main thread, used on others
     CoverageView coverageView_;
-    std::optional<std::array<cv::Point, 16>> coverageOutline_;
 };
 
 }  // namespace zp

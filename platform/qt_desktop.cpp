@@ -85,6 +85,16 @@ void QtDesktop::RunOnMain(std::function<void()> work) {
     }
 }
 
+void QtDesktop::CallOnMain(const std::function<void()>& work) {
+    constexpr int kCancelled = -1;
+    mainCall_.Run(
+        [&work] {
+            work();
+            return 0;
+        },
+        kCancelled);
+}
+
 bool QtDesktop::TimerRunning(uint32_t id) const {
     auto it = timers_.find(id);
     return it != timers_.end() && it->second->isActive();
@@ -366,7 +376,10 @@ QWidget* QtDesktop::OwnerOf(BoxOwner owner) const {
     switch (owner) {
         case BoxOwner::MainWindow: widget = mainWindow_; break;
         case BoxOwner::OverlayWindow: widget = overlay_; break;
-        case BoxOwner::CoverageWindow: widget = coverageWindow_; break;
+        case BoxOwner::CoverageWindow:
+            // The coverage window could not be made: the main window takes its question.
+            widget = coverageWindow_ != nullptr ? coverageWindow_.data() : mainWindow_;
+            break;
         case BoxOwner::NoOwner: break;
     }
     // A hidden or minimised owner would hide its box with it.

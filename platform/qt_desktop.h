@@ -56,8 +56,12 @@ public:
     void SetSplashMaker(std::function<QImage(const std::string& name)> maker) {
         splashMaker_ = std::move(maker);
     }
-    // The window that owns the coverage question (BoxOwner::CoverageWindow).
+    // The window that owns the coverage question (BoxOwner::CoverageWindow); while there is
+    // none, that question goes over the main window. Main thread.
     void SetCoverageWindow(QWidget* window) { coverageWindow_ = window; }
+    // Runs `work` on the main thread and waits for it there (at once on the main thread). Once
+    // shutdown has cancelled the waits, returns without running it.
+    void CallOnMain(const std::function<void()>& work);
     // Scripted answers (the simulator): asked first for every message box, on the thread that
     // shows it; a value is the pressed button and the box is not shown, nullopt shows it.
     using MessageBoxAnswerer = std::function<std::optional<int>(const MessageBoxRequest&)>;

@@ -36,6 +36,12 @@ PointerSummary PointerRecorder::Summarise() const {
         for (const PointerMove& m : moves_) {
             if (m.pen.on) errors.push_back(m.error);
         }
+        for (std::size_t i = 1; i < moves_.size(); ++i) {
+            const PointerMove& before = moves_[i - 1];
+            const PointerMove& m = moves_[i];
+            const bool penStill = before.pen.on && m.pen.on && before.pen.position == m.pen.position;
+            if (penStill && m.pointer != before.pointer) ++s.stillPenMoves;
+        }
     }
     s.measured = errors.size();
     if (errors.empty()) return s;

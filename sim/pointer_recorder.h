@@ -22,6 +22,9 @@ struct PointerMove {
 struct PointerSummary {
     std::size_t moves = 0;        // all moves recorded
     std::size_t measured = 0;     // moves made while the pen was lit
+    // Moves that put the pointer somewhere new although the lit pen had not moved since the
+    // move before (a trembling spot the dead band let through).
+    std::size_t stillPenMoves = 0;
     double mean = 0.0;
     double p95 = 0.0;
     double max = 0.0;

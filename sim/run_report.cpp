@@ -90,6 +90,11 @@ std::vector<std::string> CheckExpectations(const Expectations& expect, const Run
         over("max_error_max", expect.maxError, r.pointer.max);
     }
     over("dropped_percent_max", expect.maxDroppedPercent, r.frames.DroppedPercent());
+    if (expect.maxStillPenMoves && r.pointer.stillPenMoves > static_cast<std::size_t>(*expect.maxStillPenMoves)) {
+        failures.push_back("still_pen_moves_max: the pointer moved " + std::to_string(r.pointer.stillPenMoves) +
+                           " times while the pen stood still, more than " +
+                           std::to_string(*expect.maxStillPenMoves));
+    }
     for (int id : expect.messagesShown) {
         if (!Contains(r.messagesShown, id)) {
             failures.push_back("messages_shown: message " + std::to_string(id) + " was not shown");
@@ -100,6 +105,8 @@ std::vector<std::string> CheckExpectations(const Expectations& expect, const Run
             failures.push_back("messages_not_shown: message " + std::to_string(id) + " was shown");
         }
     }
+    // Whatever the scenario: a run must never leave a damaged setting behind.
+    for (const std::string& problem : r.dataFileProblems) failures.push_back("data_files: " + problem);
     return failures;
 }
 
@@ -134,7 +141,8 @@ std::string FormatReport(const RunResults& r, const std::vector<std::string>& fa
             << " % of the screen\n";
     }
     out << "Pointer: " << r.pointer.moves << " moves, " << r.pointer.measured
-        << " while the pen was lit; error mean " << Fixed(r.pointer.mean, 2) << " px, p95 "
+        << " while the pen was lit, " << r.pointer.stillPenMoves
+        << " to a new place while it stood still; error mean " << Fixed(r.pointer.mean, 2) << " px, p95 "
         << Fixed(r.pointer.p95, 2) << " px, max " << Fixed(r.pointer.max, 2) << " px\n";
     out << "Frames: " << r.frames.delivered << " delivered, " << r.frames.handled << " handled, "
         << r.frames.delivered - r.frames.handled << " held at the program's gates, "
@@ -145,6 +153,7 @@ std::string FormatReport(const RunResults& r, const std::vector<std::string>& fa
     out << "Final mode: " << r.finalMode << " (" << ModeName(r.finalMode) << "), exit code "
         << r.exitCode << "\n";
     out << "Messages shown: " << IdList(r.messagesShown) << "\n";
+    out << "Data files: " << (r.dataFileProblems.empty() ? "all read back whole" : "damaged") << "\n";
     if (failures.empty()) {
         out << "Expectations: all hold\n";
     } else {
@@ -172,6 +181,7 @@ nlohmann::json ReportJson(const RunResults& r, const std::vector<std::string>& f
                                 r.hotSpots.rect.height}},
                       {"ratio", r.hotSpots.ratio}};
     j["pointer"] = {{"moves", r.pointer.moves}, {"measured", r.pointer.measured},
+                    {"still_pen_moves", r.pointer.stillPenMoves},
                     {"mean", r.pointer.mean}, {"p95", r.pointer.p95}, {"max", r.pointer.max}};
     j["frames"] = {{"delivered", r.frames.delivered}, {"handled", r.frames.handled},
                    {"skipped", r.frames.skipped}, {"dropped", r.frames.Dropped()},
@@ -180,6 +190,7 @@ nlohmann::json ReportJson(const RunResults& r, const std::vector<std::string>& f
     j["final_mode"] = r.finalMode;
     j["exit_code"] = r.exitCode;
     j["messages_shown"] = r.messagesShown;
+    j["data_file_problems"] = r.dataFileProblems;
     j["failures"] = failures;
     j["passed"] = failures.empty();
     return j;

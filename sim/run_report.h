@@ -61,6 +61,8 @@ struct RunResults {
     int finalMode = 0;
     int exitCode = 0;
     std::vector<int> messagesShown;  // message ids in the order asked, repeats kept
+    // Data files that no longer read back whole after the run, one line each; always a failure.
+    std::vector<std::string> dataFileProblems;
 };
 
 // The nearest-rank percentile (percent in 0 ... 100) of the values; 0 for none.

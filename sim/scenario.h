@@ -160,6 +160,13 @@ struct DialogAnswer {
     std::map<std::string, double> fields;
 };
 
+// Simulated users who follow the program instead of a timetable.
+struct UserSpec {
+    // Enters manual alignment and touches each dot the program asks for with the lit pen,
+    // pressing the pen's button until the dot is taken; lets go of the pen afterwards.
+    bool manualAlignment = false;
+};
+
 struct Expectations {
     std::optional<int> minGrade;
     std::optional<double> maxMeanError;
@@ -168,6 +175,8 @@ struct Expectations {
     std::optional<int> finalMode;
     std::optional<int> exitCode;
     std::optional<double> maxDroppedPercent;
+    // Pointer moves to a new position while the lit pen stands still (the dead band must hold).
+    std::optional<int> maxStillPenMoves;
     std::vector<int> messagesShown;
     std::vector<int> messagesNotShown;
 };
@@ -191,6 +200,7 @@ struct Scenario {
     std::map<int, std::string> messageAnswers;  // message id -> "ok", "yes", "no", ...
     std::string defaultMessageAnswer = "ok";
     std::map<std::string, DialogAnswer> dialogAnswers;  // dialog name -> answer
+    UserSpec user;
     Expectations expect;
 };
 

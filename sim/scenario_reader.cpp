@@ -632,6 +632,14 @@ void ReadDialogs(Object& root, Scenario& s) {
     o.Finish();
 }
 
+void ReadUser(Object& root, UserSpec& u) {
+    const json* v = root.Find("user");
+    if (v == nullptr) return;
+    Object o(*v, "user");
+    u.manualAlignment = o.Bool("manual_alignment", u.manualAlignment);
+    o.Finish();
+}
+
 std::vector<int> MessageIds(Object& o, const std::string& key) {
     std::vector<int> out;
     const json* v = o.Find(key);
@@ -656,6 +664,9 @@ void ReadExpectations(Object& root, Expectations& e) {
     if (o.Has("exit_code")) e.exitCode = o.Integer("exit_code", 0, 0, 255);
     if (o.Has("dropped_percent_max")) {
         e.maxDroppedPercent = o.NumberIn("dropped_percent_max", 0, 0, 100);
+    }
+    if (o.Has("still_pen_moves_max")) {
+        e.maxStillPenMoves = o.Integer("still_pen_moves_max", 0, 0, 1000000);
     }
     e.messagesShown = MessageIds(o, "messages_shown");
     e.messagesNotShown = MessageIds(o, "messages_not_shown");
@@ -683,6 +694,7 @@ void ReadAll(const json& doc, Scenario& s) {
     ReadKeys(root, s.keys);
     ReadMessages(root, s);
     ReadDialogs(root, s);
+    ReadUser(root, s.user);
     ReadExpectations(root, s.expect);
     root.Finish();
 }

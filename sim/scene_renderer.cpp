@@ -115,7 +115,8 @@ double SceneRenderer::AmbientAt(double seconds) const {
 FrameTruth SceneRenderer::TruthAt(double seconds) const {
     FrameTruth t;
     t.time = seconds;
-    t.pen = pen_.At(seconds);
+    const std::optional<PenState> held = hand_ ? hand_->Held() : std::nullopt;
+    t.pen = held ? *held : pen_.At(seconds);
     CameraGeometry g = dirty_ ? MakeGeometry(scenario_, frameSize_, desktop_) : geometry_;
     if (ScreenPointDepth(g, t.pen.position) > 0.0) {
         t.penCamera = ProjectScreenPoints(g, {t.pen.position})[0];

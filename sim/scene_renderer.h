@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <opencv2/core.hpp>
 
 #include "sim/camera_response.h"
+#include "sim/pen_hand.h"
 #include "sim/pen_path.h"
 #include "sim/scenario.h"
 #include "sim/virtual_camera.h"
@@ -38,6 +40,9 @@ public:
     // sampling the screen a few milliseconds after a picture change).
     void Prepare();
 
+    // A hand that may take the pen off its scripted path (none: the path alone).
+    void SetPenHand(std::shared_ptr<const PenHand> hand) { hand_ = std::move(hand); }
+
     // Ambient light at a time, after the scripted light changes.
     double AmbientAt(double seconds) const;
     FrameTruth TruthAt(double seconds) const;
@@ -64,6 +69,7 @@ private:
 
     Scenario scenario_;
     PenPath pen_;
+    std::shared_ptr<const PenHand> hand_;
     cv::Size desktop_;
     cv::Size frameSize_;
     cv::Mat screenPicture_; // the desktop picture last given (8 bits), to spot repeats

@@ -75,6 +75,7 @@ struct SimBackend::Shared {
     std::mutex mutex;
     std::set<SimDevice*> devices;
     FrameObserver observer;
+    std::shared_ptr<const PenHand> penHand;
     void NotifyUnplugged();
 };
 
@@ -219,6 +220,10 @@ private:
     void Stream(const FrameCallback& onFrame) {
         SceneRenderer renderer(scenario_);
         renderer.SetFrameSize({format_.width, format_.height});
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            renderer.SetPenHand(shared_->penHand);
+        }
         cv::Mat picture;
         uint64_t version = 0;
         auto takeScreen = [&]() {
@@ -346,6 +351,11 @@ std::unique_ptr<VideoDevice> SimBackend::OpenDevice(const VideoDeviceInfo& info,
 void SimBackend::SetFrameObserver(FrameObserver observer) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->observer = std::move(observer);
+}
+
+void SimBackend::SetPenHand(std::shared_ptr<const PenHand> hand) {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->penHand = std::move(hand);
 }
 
 void SimBackend::Unplug() {

@@ -11,6 +11,7 @@
 
 #include "capture/device_backend.h"
 #include "sim/camera_response.h"
+#include "sim/pen_hand.h"
 #include "sim/scenario.h"
 #include "sim/scene_renderer.h"
 #include "sim/screen_source.h"
@@ -57,6 +58,8 @@ public:
     VideoDeviceInfo DeviceInfo() const;
     std::shared_ptr<SimSensorState> State() const { return state_; }
     void SetFrameObserver(FrameObserver observer);
+    // A hand that can take the pen off the scenario's path; give it before the device opens.
+    void SetPenHand(std::shared_ptr<const PenHand> hand);
     // Seconds of simulated time of the frame being delivered (frame index / rate).
     double Now() const { return now_->load(std::memory_order_acquire); }
     // Pulls the plug now, whatever the scenario says.

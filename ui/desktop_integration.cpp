@@ -3,11 +3,13 @@
 #include <utility>
 
 #include "app/app_runtime.h"
+#include "app/pen_workflow_host.h"
 #include "app/window_messages.h"
 #include "platform/app_icon.h"
 #include "platform/qt_desktop.h"
 #include "settings/wide_text.h"
 #include "ui/button_test_window.h"
+#include "ui/coverage_view.h"
 #include "ui/dialog_runner.h"
 #include "ui/splash.h"
 #include "ui/text/language_module.h"
@@ -63,6 +65,8 @@ void InstallDesktopIntegration(QtDesktop& desktop, AppRuntime& runtime) {
         splash.Create(name);  // "splash.jpg" of the data folder, else the generated panel
         return splash.Image();
     });
+    // Only the pen workflows ask the coverage question.
+    if (PenWorkflowHost* host = runtime.Host()) InstallCoverageView(desktop, *host);
 }
 
 // ---- DesktopTrayIcon --------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Connects the screens of ui/ to the running program: the dialogs, the pen-button test window,
 // the tray icon and the splash are handed to the desktop layer's hooks, over the records and
-// the window procedure of the application.
+// the window procedure of the application; the coverage window goes to the pen workflow host.
 #pragma once
 
 #include <memory>

@@ -188,8 +188,11 @@ int32_t DetectDot(WorkflowContext& ctx, WorkflowState& st) {
         ++st.manual.noSpotFrames;
         return kDotNone;
     }
-    const cv::Point2f centre{static_cast<float>(chosen->x) + static_cast<float>(chosen->width) * 0.5f,
-                             static_cast<float>(chosen->y) + static_cast<float>(chosen->height) * 0.5f};
+    // The middle of the rectangle's pixels, with pixel centres at whole numbers as in tracking's
+    // centroid: the model built from these points must map tracking's spots, and x + width / 2
+    // would put every dot half a camera pixel (two to three screen pixels) right of and below it.
+    const cv::Point2f centre{static_cast<float>(chosen->x) + static_cast<float>(chosen->width - 1) * 0.5f,
+                             static_cast<float>(chosen->y) + static_cast<float>(chosen->height - 1) * 0.5f};
     t.current.centroid = centre;
     const bool samePlace = centre.x > 0.0f && centre.y > 0.0f && before.x > 0.0f && before.y > 0.0f &&
                            std::fabs(before.x - centre.x) <= kSamePlacePixels &&

@@ -135,7 +135,6 @@ TEST_F(PenHost, CoverageQuestionShowsTheOutlineWhileItIsOpen) {
     OnOtherThread([&] { realign = host_->AskCoverageRealign(outline); });
     EXPECT_TRUE(realign);
     EXPECT_EQ(viewCalls, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(host_->CoverageOutline().has_value());
 
     const auto boxes = desktop_.Boxes();
     ASSERT_FALSE(boxes.empty());

@@ -104,7 +104,7 @@ void RunningProgram::SetUp() {
     camera_ = backend->AddCamera(script);
 
     desktop_ = std::make_unique<QtDesktop>();
-    runtime_ = std::make_unique<AppRuntime>(*desktop_, std::move(backend), paths);
+    runtime_ = std::make_unique<AppRuntime>(*desktop_, std::move(backend), paths, MakeWorkflows());
     events_ = std::make_unique<ProcedureEventsRecorder>(runtime_->Procedure());
     desktop_->SetEvents(events_.get());
     InstallDesktopIntegration(*desktop_, *runtime_);

@@ -51,6 +51,8 @@ protected:
 
     // The option record written before start-up (both start-up dialogs stay closed).
     virtual OptionRecord StartOptions() const;
+    // The workflows the application runs; null: workflows that only wait.
+    virtual std::unique_ptr<WorkflowPort> MakeWorkflows() { return nullptr; }
     // Starts the program and waits for auto alignment (mode 5, step 1).
     void StartProgram();
 

@@ -103,6 +103,27 @@ TEST(PointerRecorder, SummarisesTheErrorWhileThePenIsLit) {
     EXPECT_DOUBLE_EQ(s.max, 20.0);
 }
 
+TEST(PointerRecorder, CountsNewPointerPlacesOnlyWhileTheLitPenStandsStill) {
+    PenSegment line;
+    line.kind = PenSegmentKind::Line;
+    line.from = {100, 100};
+    line.to = {200, 100};
+    line.duration = 1.0;
+    PenSegment still;
+    still.kind = PenSegmentKind::Still;
+    still.from = {200, 100};
+    still.duration = 2.0;  // 1 s ... 3 s, then the pen is lifted
+    PointerRecorder r(PenPath({line, still}, kDesktop), kDesktop);
+    r.RecordMove(0.5, {150, 100});  // the pen moves
+    r.RecordMove(1.2, {199, 100});  // arrives: the pen moved since the last move
+    r.RecordMove(1.3, {199, 100});  // held: same place
+    r.RecordMove(1.4, {200, 100});  // held, but the pointer moved: counts
+    r.RecordMove(1.5, {200, 100});
+    r.RecordMove(3.5, {0, 0});      // lifted: moves of an unlit pen never count
+    r.RecordMove(3.6, {1, 1});
+    EXPECT_EQ(r.Summarise().stillPenMoves, 1u);
+}
+
 TEST(PointerRecorder, AbsoluteUnitsSpanTheDesktop) {
     PenSegment still;
     still.kind = PenSegmentKind::Still;

@@ -64,9 +64,11 @@ TEST_P(RadianceCacheTest, KeptRadianceGivesTheSameFramesAsResampling) {
         ASSERT_EQ(a.size(), b.size());
         EXPECT_EQ(cv::norm(a, b, cv::NORM_INF), 0.0) << "frame " << frame << " at " << step.seconds << " s";
         EXPECT_EQ(truthKept.penCamera, truthFresh.penCamera);
-        // A new picture must show: the kept image is not stale.
+        // A new picture must show: the kept image is not stale. A stale one would differ by the
+        // sensor noise alone, about one step a pixel; the inverted board differs by far more, even
+        // under the lamp of light_change, which washes it out to about 20.
         if (step.change == Change::NewPicture && !previous.empty() && previous.size() == a.size()) {
-            EXPECT_GT(cv::norm(a, previous, cv::NORM_L1) / a.total(), 20.0) << "frame " << frame;
+            EXPECT_GT(cv::norm(a, previous, cv::NORM_L1) / a.total(), 8.0) << "frame " << frame;
         }
         previous = a;
         ++frame;

@@ -81,7 +81,8 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
       "keys": [{"t": 3, "key": "Ctrl+Alt+Shift+G"}, {"t": 4, "key": "F5"}],
       "messages": {"10041": "yes", "default": "cancel"},
       "dialogs": {"gain_level": {"button": "ok", "fields": {"level": 2, "dont_ask": true}}},
-      "expect": {"grade_min": 3, "p95_error_max": 6.5, "messages_shown": [10030]}
+      "expect": {"grade_min": 3, "p95_error_max": 6.5, "messages_shown": [10030],
+                 "still_pen_moves_max": 0}
     })";
     ScenarioResult r = ParseScenarioText(text);
     ASSERT_TRUE(r.ok) << r.error;
@@ -107,6 +108,9 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
     EXPECT_DOUBLE_EQ(s.dialogAnswers.at("gain_level").fields.at("dont_ask"), 1.0);
     EXPECT_EQ(*s.expect.minGrade, 3);
     EXPECT_EQ(s.expect.messagesShown, std::vector<int>{10030});
+    ASSERT_TRUE(s.expect.maxStillPenMoves.has_value());
+    EXPECT_EQ(*s.expect.maxStillPenMoves, 0);
+    EXPECT_FALSE(ParseScenarioText(kMinimal).scenario.expect.maxStillPenMoves.has_value());
 }
 
 struct BadCase {
@@ -157,6 +161,10 @@ std::vector<BadCase> BadCases() {
         {"control_default_outside",
          std::string(kMinimal).replace(1, 0, "\"device\": {\"controls\": {\"gain\": {\"min\": 0, \"max\": 10, \"default\": 20}}},"),
          "device.controls.gain.default: lies outside min ... max"},
+        {"negative_still_moves", std::string(kMinimal).replace(1, 0, "\"expect\": {\"still_pen_moves_max\": -1},"),
+         "expect.still_pen_moves_max: must lie between 0 and"},
+        {"fractional_still_moves", std::string(kMinimal).replace(1, 0, "\"expect\": {\"still_pen_moves_max\": 0.5},"),
+         "expect.still_pen_moves_max: expected a whole number"},
         {"fps_zero", std::string(kMinimal).replace(1, 0, "\"timing\": {\"fps\": 0},"),
          "timing.fps: must lie between 1 and 240"},
     };

@@ -1,15 +1,17 @@
-// The simulator's full run as a user starts it: the executable on the shipped default scenario
+// The simulator's full run as a user starts it: the executable on shipped scenarios
 // (without real time, so a loaded machine slows the run down instead of dropping frames), and
 // its answers to bad scenarios.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -57,8 +59,23 @@ protected:
         return file;
     }
 
-    nlohmann::json DefaultScenario() {
-        return nlohmann::json::parse(ReadText(fs::path(source_) / "sim/scenarios/default.json"));
+    nlohmann::json DefaultScenario() { return ShippedScenario("default"); }
+
+    nlohmann::json ShippedScenario(const std::string& name) {
+        return nlohmann::json::parse(ReadText(fs::path(source_) / "sim/scenarios" / (name + ".json")));
+    }
+
+    // A shipped scenario without real time (a loaded machine slows it down instead of dropping
+    // frames); its JSON report, with the exit code in "exit".
+    nlohmann::json RunShipped(const std::string& name) {
+        nlohmann::json scenario = ShippedScenario(name);
+        scenario["timing"]["real_time"] = false;
+        const fs::path file = WriteScenario(name + ".json", scenario);
+        const fs::path report = out_ / "report.json";
+        const int code = Run("'" + file.string() + "' --report '" + report.string() + "'");
+        nlohmann::json json = fs::exists(report) ? nlohmann::json::parse(ReadText(report)) : nlohmann::json::object();
+        json["exit"] = code;
+        return json;
     }
 
     fs::path tool_;
@@ -96,6 +113,31 @@ TEST_F(FullRun, DefaultScenarioMeetsItsExpectations) {
     const cv::Mat picture = cv::imread(plot.string());
     EXPECT_FALSE(picture.empty());
     EXPECT_GT(picture.cols, picture.rows);  // a 4:3 desktop
+}
+
+// Stray light over much of the screen: gain finding gives up, the program idles, and the report
+// still lists the hot spots gain finding found (the program empties its list when it shuts down).
+TEST_F(FullRun, TooManyHotSpotsEndsIdleAndReportsThem) {
+    const nlohmann::json json = RunShipped("too_many_hot_spots");
+    ASSERT_TRUE(json.contains("final_mode")) << "no report\n" << stdout_ << stderr_;
+    EXPECT_EQ(json["exit"], 0) << stdout_ << stderr_;
+    EXPECT_EQ(json["final_mode"], 4);
+    const auto shown = json["messages_shown"].get<std::vector<int>>();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 10026), shown.end()) << stdout_;
+    // Gain finding gives up only when more than the parameter record's 10 % of the screen is hot.
+    EXPECT_GT(json["hot_spots"]["ratio"].get<double>(), 0.10) << stdout_;
+    EXPECT_GT(json["hot_spots"]["count"].get<int>(), 0);
+    EXPECT_EQ(stdout_.find("Hot spots: none"), std::string::npos) << stdout_;
+}
+
+// A pen held still after one stroke: the pointer rests although the spot trembles.
+TEST_F(FullRun, StillPenLeavesThePointerWhereItIs) {
+    const nlohmann::json json = RunShipped("still_pen");
+    ASSERT_TRUE(json.contains("final_mode")) << "no report\n" << stdout_ << stderr_;
+    EXPECT_EQ(json["exit"], 0) << stdout_ << stderr_;
+    EXPECT_EQ(json["final_mode"], 8);
+    EXPECT_GT(json["pointer"]["measured"].get<int>(), 100) << stdout_;  // the pen held for 8 s
+    EXPECT_EQ(json["pointer"]["still_pen_moves"], 0) << stdout_;
 }
 
 TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {

@@ -23,6 +23,7 @@ RunResults GoodRun() {
     r.pointer.mean = 1.25;
     r.pointer.p95 = 3.5;
     r.pointer.max = 7.0;
+    r.pointer.stillPenMoves = 1;
     r.frames.delivered = 1000;
     r.frames.handled = 980;
     r.frames.skipped = 0;
@@ -80,6 +81,20 @@ TEST(RunReport, JsonCarriesTheNumbersAndTheVerdict) {
     EXPECT_EQ(j["failures"][0], "x: failed");
 }
 
+TEST(RunReport, ListsTheHotSpotsGainFindingKept) {
+    RunResults r = GoodRun();
+    EXPECT_NE(FormatReport(r, {}).find("Hot spots: none\n"), std::string::npos);
+    r.hotSpots = {37, cv::Rect(200, 40, 9, 6), 0.0125};
+    const std::string text = FormatReport(r, {});
+    EXPECT_NE(text.find("Hot spots: 37 pixels in camera box (200, 40) 9 x 6, 1.25 % of the screen\n"),
+              std::string::npos)
+        << text;
+    const nlohmann::json j = ReportJson(r, {});
+    EXPECT_EQ(j["hot_spots"]["count"], 37);
+    EXPECT_EQ(j["hot_spots"]["rect"], nlohmann::json({200, 40, 9, 6}));
+    EXPECT_EQ(j["pointer"]["still_pen_moves"], 1);
+}
+
 TEST(Percentiles, NearestRank) {
     // Nearest rank: the ceil(p/100 * n)-th smallest value.
     const std::vector<double> values = {15, 20, 35, 40, 50};
@@ -130,6 +145,8 @@ std::vector<ExpectationCase> ExpectationCases() {
          {"messages_shown: message 10012"}},
         {"message_unwanted", With([](Expectations& e) { e.messagesNotShown = {10041}; }),
          {"messages_not_shown: message 10041"}},
+        {"still_pen_held", With([](Expectations& e) { e.maxStillPenMoves = 1; }), {}},
+        {"still_pen_moved", With([](Expectations& e) { e.maxStillPenMoves = 0; }), {"still_pen_moves_max"}},
         {"two_fail", With([](Expectations& e) { e.minGrade = 5; e.maxError = 1.0; }),
          {"grade_min", "max_error_max"}},
     };
@@ -157,6 +174,16 @@ TEST(Expectations, ErrorLimitsFailWhenThePointerNeverMovedOnThePen) {
     const auto failures = CheckExpectations(e, r);
     ASSERT_EQ(failures.size(), 1U);
     EXPECT_NE(failures[0].find("no pointer move"), std::string::npos);
+}
+
+TEST(Expectations, ADamagedDataFileFailsEveryScenario) {
+    RunResults r = GoodRun();
+    r.dataFileProblems = {"zorvane_refer.zvd: fewer bytes than the record size, or invalid content"};
+    const auto failures = CheckExpectations(Expectations{}, r);
+    ASSERT_EQ(failures.size(), 1U);
+    EXPECT_EQ(failures[0], "data_files: " + r.dataFileProblems[0]);
+    EXPECT_NE(FormatReport(r, failures).find("Data files: damaged\n"), std::string::npos);
+    EXPECT_NE(FormatReport(GoodRun(), {}).find("Data files: all read back whole\n"), std::string::npos);
 }
 
 struct AnswerCase {

@@ -62,8 +62,9 @@ TEST_F(ManualDotsTest, NineValidDotsFinishTheInput) {
     EXPECT_EQ(f.host.notices, std::vector<int32_t>{workflow_text::kAllDotsDone});
     EXPECT_EQ(f.host.modes.manualStep.Load(), 6);
     EXPECT_EQ(f.st.manual.dots.validCount, 9);
-    // The dot's camera point is its blob rectangle's centre.
-    EXPECT_EQ(f.st.manual.dots.grid.points[0], cv::Point2f(60.5f, 50.5f));
+    // The dot's camera point is the middle pixel of the 7 x 7 spot, where tracking's centroid puts
+    // the same spot.
+    EXPECT_EQ(f.st.manual.dots.grid.points[0], cv::Point2f(60.0f, 50.0f));
 }
 
 TEST_F(ManualDotsTest, SevenValidAndTwoLostAskWhetherToRedo) {

@@ -12,7 +12,7 @@ namespace {
 void PrintHelp() {
     std::printf(
         "Usage: zorvanepen-sim [SCENARIO] [--report FILE.json] [--plot FILE.png] [--gui]\n"
-        "                      [--pointer recorder|xtest]\n"
+        "                      [--pointer recorder|xtest] [--screenshots DIR]\n"
         "       zorvanepen-sim COMMAND [ARGUMENTS]\n"
         "\n"
         "A virtual camera that looks at a simulated screen, described by a scenario file\n"

@@ -25,6 +25,7 @@
 #include "settings/data_files.h"
 #include "sim/frame_meter.h"
 #include "sim/message_answers.h"
+#include "sim/pen_hand.h"
 #include "sim/pen_path.h"
 #include "sim/pointer_recorder.h"
 #include "sim/recording_pointer_output.h"
@@ -34,9 +35,13 @@
 #include "sim/sim_backend.h"
 #include "tools/program/program.h"
 #include "tools/sim/commands.h"
+#include "tools/sim/data_folder_check.h"
 #include "tools/sim/dialog_answers.h"
+#include "tools/sim/manual_alignment_driver.h"
+#include "tools/sim/screenshot_taker.h"
 #include "tools/sim/scripted_input.h"
 #include "tools/sim/window_screen.h"
+#include "tools/sim/x_pointer_readback.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp::simtool {
@@ -54,6 +59,7 @@ struct RunOptions {
     std::string scenario;
     std::string report;
     std::string plot;
+    std::string screenshots;
     bool gui = false;
     bool xtest = false;
 };
@@ -79,6 +85,8 @@ std::optional<RunOptions> ParseOptions(const std::vector<std::string>& args, int
             if (!value(options.report)) return std::nullopt;
         } else if (a == "--plot") {
             if (!value(options.plot)) return std::nullopt;
+        } else if (a == "--screenshots") {
+            if (!value(options.screenshots)) return std::nullopt;
         } else if (a == "--gui") {
             options.gui = true;
         } else if (a == "--pointer") {
@@ -223,7 +231,11 @@ public:
         lastChange_ = Clock::now();
     }
     void Start() { timer_.start(); }
+    // Called once, just before the program is asked to quit.
+    void SetBeforeQuit(std::function<void()> beforeQuit) { beforeQuit_ = std::move(beforeQuit); }
     std::optional<int> ModeAtEnd() const { return modeAtEnd_; }
+    // The hot spot list as gain finding left it; the program empties it while shutting down.
+    std::optional<HotSpotList> HotSpotsAtEnd() const { return hotSpotsAtEnd_; }
     const std::vector<std::string>& Notes() const { return notes_; }
 
 private:
@@ -253,7 +265,9 @@ private:
     }
 
     void Quit() {
+        if (beforeQuit_) beforeQuit_();
         modeAtEnd_ = parts_.runtime.App().Modes().mode.Load();
+        hotSpotsAtEnd_ = parts_.workflows.Feed().HotSpots();
         quitAt_ = Clock::now();
         parts_.desktop.Post(MsgAppRequest, ReqQuit, 0);
     }
@@ -261,11 +275,13 @@ private:
     ProgramParts& parts_;
     std::function<double()> now_;
     double end_;
+    std::function<void()> beforeQuit_;
     QTimer timer_;
     double lastTime_ = -1.0;
     Clock::time_point lastChange_;
     std::optional<Clock::time_point> quitAt_;
     std::optional<int> modeAtEnd_;
+    std::optional<HotSpotList> hotSpotsAtEnd_;
     std::vector<std::string> notes_;
 };
 
@@ -295,6 +311,10 @@ int RunFull(const std::vector<std::string>& args) {
     const cv::Size desktopSize(scenario.desktop.width, scenario.desktop.height);
 
     std::string error;
+    if (!options->screenshots.empty() && !ScreenshotTaker::PrepareFolder(options->screenshots, error)) {
+        std::fprintf(stderr, "zorvanepen-sim: %s\n", error.c_str());
+        return kExitFailed;
+    }
     const std::optional<fs::path> dataFolder = PrepareDataFolder(programFolder, scenario, error);
     if (!dataFolder) {
         std::fprintf(stderr, "zorvanepen-sim: %s\n", error.c_str());
@@ -325,7 +345,16 @@ int RunFull(const std::vector<std::string>& args) {
     auto screen = std::make_unique<WindowScreen>(desktopSize, static_cast<int>(1000.0 / fps));
     auto dialogs = std::make_unique<DialogAnswers>(scenario.dialogAnswers);
     std::unique_ptr<ScriptedInput> input;
+    // The user who aligns by hand holds the pen while the dots are asked for.
+    auto penHand = std::make_shared<sim::PenHand>();
+    std::unique_ptr<ManualAlignmentDriver> manualUser;
+    int manualPresses = -1;
     std::unique_ptr<RunController> controller;
+    std::unique_ptr<ScreenshotTaker> screenshots;
+    // With XTest, where the X server's pointer really went, read back from the server.
+    auto xReadings = std::make_shared<sim::PointerRecorder>(penPath, desktopSize);
+    XPointerReadback* readback = nullptr;  // owned by the program, alive until its exit
+    bool readBack = false;
     sim::RunResults results;
     results.scenario = scenario.name.empty() ? fs::path(scenarioFile).stem().string() : scenario.name;
     bool xtestMissing = false;
@@ -338,6 +367,7 @@ int RunFull(const std::vector<std::string>& args) {
         // The backend shares the screen but does not own it: the run does.
         std::shared_ptr<sim::ScreenSource> source(screen.get(), [](sim::ScreenSource*) {});
         auto backend = std::make_unique<sim::SimBackend>(scenario, source);
+        if (scenario.user.manualAlignment) backend->SetPenHand(penHand);
         // The program's timers (settling, countdowns) run on the wall clock, so a frame is never
         // made ahead of it: without real time the run slows down instead of skipping frames.
         const bool pace = !scenario.timing.realTime;
@@ -359,8 +389,16 @@ int RunFull(const std::vector<std::string>& args) {
         std::unique_ptr<PointerOutput> passOn;
         if (options->xtest) {
             auto xtest = std::make_unique<XTestPointerOutput>();
-            if (xtest->Available()) passOn = std::move(xtest);
-            else xtestMissing = true;
+            if (xtest->Available()) {
+                auto checked = std::make_unique<XPointerReadback>(std::move(xtest), xReadings, now, desktopSize);
+                if (checked->Available()) {
+                    readback = checked.get();
+                    readBack = true;
+                }
+                passOn = std::move(checked);
+            } else {
+                xtestMissing = true;
+            }
         }
         return std::make_unique<sim::RecordingPointerOutput>(recorder, now, std::move(passOn));
     };
@@ -378,18 +416,47 @@ int RunFull(const std::vector<std::string>& args) {
         meter->SetProbes({[&runtime] { return !runtime.App().Gates().Closed(); },
                           [&runtime] { return runtime.App().Modes().mode.Load() == ModeTrack; }});
         input = std::make_unique<ScriptedInput>(parts.desktop, scenario, now);
-        if (scenario.keys.empty()) {
+        if (scenario.keys.empty() && !scenario.user.manualAlignment) {
             input->PressF5WhenWaiting([&runtime] {
                 const ModeState& modes = runtime.App().Modes();
                 return modes.mode.Load() == ModeAutoAlign && modes.autoStep.Load() == 1;
             });
         }
         input->Start();
+        if (scenario.user.manualAlignment) {
+            manualUser = std::make_unique<ManualAlignmentDriver>(parts, *input, penHand, now);
+            manualUser->Start();
+        }
         controller = std::make_unique<RunController>(parts, now, end);
         controller->Start();
+        if (!options->screenshots.empty()) {
+            screenshots = std::make_unique<ScreenshotTaker>(
+                options->screenshots,
+                [&runtime] {
+                    const ModeState& modes = runtime.App().Modes();
+                    const int mode = modes.mode.Load();
+                    const int step = mode == ModeAutoAlign     ? modes.autoStep.Load()
+                                     : mode == ModeManualAlign ? modes.manualStep.Load()
+                                     : mode == ModeFindGain    ? modes.gainStep.Load()
+                                                               : 0;
+                    return ScreenState{mode, step};
+                },
+                [&screen] { return screen->Picture(); });
+            screenshots->Start();
+            // The last screen as the run left it, before the program starts closing its windows.
+            controller->SetBeforeQuit([&screenshots] { screenshots->Stop(); });
+        }
     };
     environment.afterExit = [&](ProgramParts& parts, int code) {
         meter->SetProbes({});
+        if (manualUser) {
+            manualPresses = manualUser->User().Presses();
+            manualUser.reset();
+        }
+        if (screenshots) screenshots->Stop();
+        // The last move is read back while the program's pointer output still exists.
+        if (readback != nullptr) readback->Finish();
+        readback = nullptr;
         screen->StopWaiting();
         const int modeNow = parts.runtime.App().Modes().mode.Load();
         results.finalMode = controller && controller->ModeAtEnd() ? *controller->ModeAtEnd() : modeNow;
@@ -399,7 +466,8 @@ int RunFull(const std::vector<std::string>& args) {
         results.alignment = {a.grade, {a.maxError.x, a.maxError.y}, {a.averageError.x, a.averageError.y},
                              a.lostCorners, a.badCorners};
         results.aspect = {ctx.aspect.displayWidth, ctx.aspect.displayHeight, ctx.aspect.factor};
-        const HotSpotList& hot = parts.workflows.State().gain.hotSpots;
+        const HotSpotList hot = controller && controller->HotSpotsAtEnd() ? *controller->HotSpotsAtEnd()
+                                                                          : parts.workflows.Feed().HotSpots();
         results.hotSpots = {hot.count, hot.rect, hot.ratio};
     };
 
@@ -408,9 +476,11 @@ int RunFull(const std::vector<std::string>& args) {
     results.exitCode = programCode;
     results.seconds = now();
     results.pointer = recorder->Summarise();
+    const sim::PointerSummary xPointer = xReadings->Summarise();
     results.frames = {meter->Delivered(), meter->Handled(), meter->Skipped()};
     results.track = sim::SummariseTrackTimes(meter->TrackMicroseconds());
     results.messagesShown = messages.Shown();
+    results.dataFileProblems = CheckDataFolder(*dataFolder);
 
     const std::vector<std::string> failures = sim::CheckExpectations(scenario.expect, results);
     if (controller) {
@@ -422,14 +492,31 @@ int RunFull(const std::vector<std::string>& args) {
     if (input && input->StartPresses() > 0) {
         std::printf("Note: F5 pressed %d time(s) to start auto alignment\n", input->StartPresses());
     }
+    if (manualPresses >= 0) {
+        std::printf("Note: the pen's button pressed on %d dot(s) in manual alignment\n", manualPresses);
+    }
     if (xtestMissing) std::printf("Note: no X display for XTest; the moves were only recorded\n");
+    if (readBack) {
+        std::printf("Note: X pointer read back after %zu moves (%zu with the pen lit): error px mean %.2f p95 %.2f "
+                    "max %.2f\n",
+                    xPointer.moves, xPointer.measured, xPointer.mean, xPointer.p95, xPointer.max);
+    }
+    if (screenshots) {
+        for (const std::string& note : screenshots->Problems()) std::printf("Note: %s\n", note.c_str());
+        std::printf("Note: %zu screenshot(s) in %s\n", screenshots->Saved().size(), options->screenshots.c_str());
+    }
     std::fputs(sim::FormatReport(results, failures).c_str(), stdout);
     std::fflush(stdout);
 
     int code = failures.empty() ? kExitOk : kExitFailed;
     if (!options->report.empty()) {
         std::ofstream out(options->report);
-        out << sim::ReportJson(results, failures).dump(2) << "\n";
+        nlohmann::json json = sim::ReportJson(results, failures);
+        if (readBack) {
+            json["x_pointer_error_px"] = {{"moves", xPointer.moves}, {"measured", xPointer.measured},
+                                          {"mean", xPointer.mean}, {"p95", xPointer.p95}, {"max", xPointer.max}};
+        }
+        out << json.dump(2) << "\n";
         if (!out) {
             std::fprintf(stderr, "zorvanepen-sim: cannot write %s\n", options->report.c_str());
             code = kExitFailed;

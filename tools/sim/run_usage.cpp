@@ -14,7 +14,10 @@ const char* RunUsage() {
            "  --report FILE.json        also write the report as JSON\n"
            "  --plot FILE.png           draw the screen, the pen's true path and the pointer\n"
            "  --gui                     show the windows (default: off-screen)\n"
-           "  --pointer recorder|xtest  xtest also moves the X server's pointer\n"
+           "  --pointer recorder|xtest  xtest also moves the X server's pointer and reads it back\n"
+           "                            (x_pointer_error_px in the JSON report)\n"
+           "  --screenshots DIR         save the program's screen as DIR/NN-NAME.png for each mode\n"
+           "                            and workflow step it passes through\n"
            "Exit codes of a run: 0 the scenario's expectations hold, 1 one failed (named in the\n"
            "report), 2 bad usage or a bad scenario.\n";
 }

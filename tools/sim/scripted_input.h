@@ -45,10 +45,12 @@ public:
     int Delivered() const { return delivered_; }
     int StartPresses() const { return startPresses_; }
 
-private:
-    void Poll();
+    // One key chord or pen button now, as the script delivers them (main thread).
     void SendKey(const KeyChord& chord);
     void SendButton(const sim::ButtonEvent& button);
+
+private:
+    void Poll();
 
     QtDesktop& desktop_;
     std::vector<sim::KeyEvent> keys_;

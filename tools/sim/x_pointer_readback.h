@@ -1,0 +1,56 @@
+// The X server's own answer to where its pointer is, next to where the pen truly was: every
+// move passes on to the pointer output that sends it (XTest), and is read back from the server
+// with XQueryPointer just before the next move is sent, a frame later, when the server has
+// certainly handled it (the output's connection is not ours to synchronise with; two moves in
+// quick succession, from the main and the capture thread, wait a moment instead). The reading
+// is compared with the pen's position at the time the move was made; the last move is read when
+// the run ends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+#include "sim/pointer_recorder.h"
+#include "workflows/pointer_output.h"
+
+namespace zp::simtool {
+
+class XPointerReadback final : public PointerOutput {
+public:
+    // `readings` receives each read-back pointer position in desktop pixels (scaled when the X
+    // screen has another size than the desktop).
+    XPointerReadback(std::unique_ptr<PointerOutput> sender, std::shared_ptr<sim::PointerRecorder> readings,
+                     std::function<double()> now, cv::Size desktop);
+    ~XPointerReadback() override;
+    XPointerReadback(const XPointerReadback&) = delete;
+    XPointerReadback& operator=(const XPointerReadback&) = delete;
+
+    // Whether the X server could be opened for reading the pointer back.
+    bool Available() const;
+    bool MoveAbsolute(int32_t ax, int32_t ay) override;
+    // Reads back the last move (at the end of the run).
+    void Finish();
+    // The X screen's size, empty without a server.
+    cv::Size ScreenSize() const;
+
+private:
+    struct Connection;
+    void ReadPendingLocked();
+
+    std::unique_ptr<PointerOutput> sender_;
+    std::shared_ptr<sim::PointerRecorder> readings_;
+    std::function<double()> now_;
+    cv::Size desktop_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+    std::optional<double> pendingTime_;  // the time of a sent move not yet read back
+    std::chrono::steady_clock::time_point pendingSent_;
+};
+
+}  // namespace zp::simtool
