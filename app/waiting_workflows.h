@@ -7,7 +7,8 @@
 
 namespace zp {
 
-class WaitingWorkflows final : public WorkflowPort {
+// Not final: stand-ins that change one or two steps start from it.
+class WaitingWorkflows : public WorkflowPort {
 public:
     static constexpr int32_t kGoOn = 2;
 

@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "app/pen_workflow_host.h"
+#include "app/waiting_workflows.h"
 #include "app/ui_text_messages.h"
 #include "platform/desktop.h"
 #include "richtext/message_box.h"
@@ -32,23 +33,12 @@ const std::array<cv::Point, 16> kOutline = {{{100, 50},  {250, 50},  {400, 50}, 
 
 // Workflows whose auto alignment finishes once when told to, with part of the screen outside
 // the sensor's view; the question goes to the program's pen workflow host.
-class FinishingAlignment final : public WorkflowPort {
+class FinishingAlignment final : public WaitingWorkflows {
 public:
-    void StartAutoAlign() override {}
-    void StartManualAlign() override {}
     void StartGainFinding() override { ++gainStarts; }
-    void StartTracking() override {}
-    void RelayoutAutoAlign() override {}
     int32_t AutoStep(int32_t step) override {
         return step == 7 && finishNow.exchange(false) ? StepFinished : kGoOn;
     }
-    int32_t ManualStep() override { return kGoOn; }
-    int32_t GainStep(int32_t) override { return kGoOn; }
-    int32_t TrackFrame(TrackedPoint&) override { return StepNoSpot; }
-    void AutoStartMeasuring() override {}
-    void ManualInput(uint32_t) override {}
-    void ClearManualRepeatCount() override {}
-    bool ManualWaitCursor() const override { return false; }
     bool CoverageOutside() override { return true; }
     bool AskCoverageRealign() override {
         const bool realign = host.load()->AskCoverageRealign(kOutline);
@@ -56,23 +46,10 @@ public:
         return realign;
     }
     void SaveAlignment() override { ++saves; }
-    void WriteAlignmentRecord() override {}
-    bool ReuseStoredAlignment() override { return false; }
-    bool RebuildForDisplay() override { return false; }
-    void SetBoardGeometry(const BoardGeometry&) override {}
-    void OnScreenResized(int, int) override {}
-    void RelayoutPattern() override {}
+    // Set on the capture thread, read on the main thread.
     void SetPattern(int32_t kind, int32_t) override { patternKind = kind; }
     int32_t PatternKind() const override { return patternKind; }
-    void PointerForget() override {}
-    void PointerMoveTo(TrackedPoint) override {}
-    void PointerMoveToClientPoint(int, int) override {}
-    bool HotSpotsEmpty() const override { return true; }
-    void ClearHotSpots() override {}
-    void MarkSensorProfileNotApplied() override {}
-    void TakeDisplayAspectFromRecord() override {}
 
-    static constexpr int32_t kGoOn = 2;
     std::atomic<PenWorkflowHost*> host{nullptr};
     std::atomic<bool> finishNow{false};
     std::atomic<int> realignAnswer{-1};  // -1: not answered yet

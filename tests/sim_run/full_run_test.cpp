@@ -16,21 +16,14 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "tests/sim_run/tool_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zp::test::Env;
+using zp::test::ReadText;
 
 class FullRun : public ::testing::Test {
 protected:
@@ -83,6 +76,22 @@ protected:
     fs::path out_;
     std::string stdout_, stderr_;
 };
+
+// Manual alignment by a simulated hand: it touches each of the nine dots, then tracking follows
+// and the pointer holds to the scenario's bar.
+TEST_F(FullRun, NineDotsTouchedByHandGiveATrackingModel) {
+    ASSERT_EQ(ShippedScenario("manual")["user"]["manual_alignment"], true);
+    const nlohmann::json json = RunShipped("manual");
+    const std::string output = stdout_ + stderr_;
+    EXPECT_EQ(json["exit"], 0) << output;
+    // Every dot was taken (message 20301) and none was given up or refused.
+    EXPECT_NE(output.find("message 20301"), std::string::npos) << output;
+    EXPECT_NE(output.find("pressed on 9 dot(s)"), std::string::npos) << output;
+    EXPECT_EQ(json["passed"], true) << json.dump(2);
+    EXPECT_EQ(json["final_mode"], 8);
+    EXPECT_GE(json["alignment"]["grade"].get<int>(), 3);
+    EXPECT_GT(json["pointer"]["measured"].get<int>(), 100);
+}
 
 TEST_F(FullRun, DefaultScenarioMeetsItsExpectations) {
     nlohmann::json scenario = DefaultScenario();

@@ -36,6 +36,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "xvfb_server.h"
+#include "tests/sim_run/tool_files.h"
 
 extern char** environ;
 
@@ -48,17 +49,8 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr auto kLongestRun = std::chrono::minutes(6);  // a hung run is ended, not waited for
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zp::test::Env;
+using zp::test::ReadText;
 
 // Where the X server's pointer is now, asked with xdotool; none when it could not be read.
 std::optional<cv::Point> XdotoolPointer() {

@@ -1,8 +1,7 @@
 #include "xvfb_server.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+#include "tests/support/child_process.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,39 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
-#include <vector>
-
-extern char** environ;
+#include <algorithm>
 
 namespace zp::test {
-namespace {
-
-pid_t SpawnQuiet(std::vector<std::string> argv) {
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
-}  // namespace
 
 XvfbServer::XvfbServer(const std::string& screen) {
     if (!OnPath("Xvfb")) return;
@@ -64,11 +33,11 @@ XvfbServer::XvfbServer(const std::string& screen) {
             display_ = ":" + std::to_string(number);
             return;
         }
-        Stop(pid);
+        StopChild(pid);
     }
 }
 
-XvfbServer::~XvfbServer() { Stop(pid_); }
+XvfbServer::~XvfbServer() { StopChild(pid_); }
 
 bool OnPath(const std::string& name) {
     const char* path = std::getenv("PATH");

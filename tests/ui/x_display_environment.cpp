@@ -2,10 +2,6 @@
 // (QT_QPA_PLATFORM=xcb). Without a session bus Qt uses the classic XEmbed tray, which `trayer`
 // provides in the tests that want a tray host.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,7 +13,7 @@
 
 #include "x_display.h"
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 // libdbus keeps a buffer for the life of the process once Qt asked the session bus for a tray
 // watcher; that is the library's, not a leak of ours.
@@ -39,30 +35,6 @@ extern "C" const char* __tsan_default_suppressions() {
 namespace zp::test {
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? pid : -1;
-}
-
-void StopProcess(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
 
 bool g_ready = false;
 
@@ -75,14 +47,14 @@ public:
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
             const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
             if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-            xvfb_ = Spawn({"Xvfb", ":" + std::to_string(display), "-screen", "0", "1280x800x24",
+            xvfb_ = SpawnQuiet({"Xvfb", ":" + std::to_string(display), "-screen", "0", "1280x800x24",
                            "-nolisten", "tcp"});
             if (xvfb_ <= 0) return;
             for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             if (!std::filesystem::exists(socket)) {
-                StopProcess(xvfb_);
+                StopChild(xvfb_);
                 xvfb_ = -1;
                 continue;  // lost a race for this number: try the next
             }
@@ -104,7 +76,7 @@ public:
     void TearDown() override {
         app_.reset();
         g_ready = false;
-        StopProcess(xvfb_);
+        StopChild(xvfb_);
     }
 
 private:
@@ -118,12 +90,12 @@ private:
 
 bool XDisplayReady() { return g_ready; }
 
-Helper::Helper(std::vector<std::string> argv) : pid_(Spawn(argv)) {}
+Helper::Helper(std::vector<std::string> argv) : pid_(SpawnQuiet(argv)) {}
 
 Helper::~Helper() { Stop(); }
 
 void Helper::Stop() {
-    StopProcess(pid_);
+    StopChild(pid_);
     pid_ = -1;
 }
 
