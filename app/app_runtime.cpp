@@ -4,7 +4,7 @@
 
 #include "app/pen_workflow_host.h"
 #include "app/waiting_workflows.h"
-#include "ui/text/language_module.h"
+#include "text/language_module.h"
 #include "workflows/capture_sensor_tuning.h"
 #include "workflows/pen_workflows.h"
 
@@ -19,10 +19,10 @@ struct AppRuntime::PenParts {
           files(std::filesystem::current_path()),
           tuning(sensor.Capture()),
           pointer(pointerOutput ? std::move(pointerOutput) : std::make_unique<NullPointerOutput>()),
-          workflows(PenWorkflowParts{sensor.Frame(), finder, model, pattern, aspect,
-                                     app.Records().displayAspect, app.Records().alignment,
-                                     app.Records().lenses, files, app.Records().param,
-                                     app.Records().screenCorrection, tuning, host, *pointer}) {}
+          workflows(WorkflowContext{sensor.Frame(), finder, model, pattern, aspect,
+                                    app.Records().displayAspect, app.Records().alignment,
+                                    app.Records().lenses, files, app.Records().param,
+                                    app.Records().screenCorrection, tuning, host, feed, *pointer}) {}
 
     PenWorkflowHost host;
     SpotFinder finder;
@@ -31,6 +31,7 @@ struct AppRuntime::PenParts {
     DisplayAspectState aspect;
     FolderAlignmentFiles files;
     CaptureSensorTuning tuning;
+    ScreenFeed feed;
     std::unique_ptr<PointerOutput> pointer;
     PenWorkflows workflows;
 };
@@ -45,7 +46,7 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
       messages_(strings_, presenter_, &opener_),
       workflows_(workflows ? std::move(workflows) : std::make_unique<WaitingWorkflows>()) {
     forwarding_.SetTarget(workflows_.get());
-    appMessages_ = std::make_unique<UiTextMessages>(
+    appMessages_ = std::make_unique<TextMessages>(
         messages_,
         [this] {
             const AppRecords& r = app_->Records();

@@ -14,16 +14,16 @@
 
 #include "app/application.h"
 #include "app/capture_sensor_port.h"
+#include "app/desktop.h"
 #include "app/desktop_message_presenter.h"
 #include "app/forwarding_workflows.h"
-#include "app/ui_text_messages.h"
-#include "app/workflow_port.h"
+#include "app/text_messages.h"
 #include "capture/device_backend.h"
 #include "capture/driver_setup.h"
-#include "platform/desktop.h"
-#include "ui/text/messages.h"
-#include "ui/text/string_table.h"
+#include "text/messages.h"
+#include "text/string_table.h"
 #include "workflows/pointer_output.h"
+#include "workflows/workflow_port.h"
 
 namespace zp {
 
@@ -68,7 +68,7 @@ private:
     DesktopMessagePresenter presenter_;
     DesktopDocumentOpener opener_;
     Messages messages_;
-    std::unique_ptr<UiTextMessages> appMessages_;
+    std::unique_ptr<TextMessages> appMessages_;
     std::unique_ptr<WorkflowPort> workflows_;
     ForwardingWorkflows forwarding_;  // what the Application holds
     std::unique_ptr<CaptureSensorPort> sensor_;

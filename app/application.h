@@ -11,20 +11,20 @@
 #include <string>
 
 #include "app/app_messages.h"
-#include "app/board_geometry.h"
-#include "app/frame_gates.h"
-#include "app/mode_state.h"
+#include "app/desktop.h"
 #include "app/mouse_settings_guard.h"
 #include "app/screen_tuning_panel.h"
 #include "app/sensor_port.h"
-#include "app/shared_int.h"
 #include "app/window_procedure.h"
-#include "app/workflow_port.h"
+#include "board/board_geometry.h"
 #include "capture/frame_sink.h"
-#include "platform/desktop.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
 #include "settings/screen_correction.h"
+#include "workflows/frame_gates.h"
+#include "workflows/mode_state.h"
+#include "workflows/shared_int.h"
+#include "workflows/workflow_port.h"
 
 namespace zp {
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/desktop.h"
 #include "app/sensor_port.h"
 #include "capture/capture_messages.h"
 #include "capture/device_backend.h"
@@ -11,7 +12,6 @@
 #include "capture/graph_notify.h"
 #include "capture/response_monitor.h"
 #include "capture/sensor_capture.h"
-#include "platform/desktop.h"
 #include "settings/records.h"
 #include "vision/frame_record.h"
 

@@ -1,8 +1,8 @@
 // The message functions' presenter and document opener on the desktop interface.
 #pragma once
 
-#include "platform/desktop.h"
-#include "ui/text/message_request.h"
+#include "app/desktop.h"
+#include "text/message_request.h"
 
 namespace zp {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "app/waiting_workflows.h"
-#include "app/workflow_port.h"
+#include "workflows/workflow_port.h"
 
 namespace zp {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 namespace zp {
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/application.h"
-#include "ui/text/messages.h"
+#include "text/messages.h"
 #include "workflows/workflow_host.h"
 
 namespace zp {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 #include "settings/screen_correction.h"
 
 namespace zp {

@@ -3,7 +3,7 @@
 // exits cleanly on every path.
 #pragma once
 
-#include "app/workflow_port.h"
+#include "workflows/workflow_port.h"
 
 namespace zp {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "app/desktop.h"
 #include "app/window_messages.h"
-#include "platform/desktop.h"
 
 namespace zp {
 

@@ -10,7 +10,7 @@
 
 #include "app/window_messages.h"
 #include "platform/app_icon.h"
-#include "resources/menus.h"
+#include "platform/menus.h"
 
 namespace zp {
 

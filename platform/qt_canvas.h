@@ -7,7 +7,7 @@
 #include <QSize>
 #include <functional>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 namespace zp {
 

@@ -21,7 +21,7 @@
 #include "platform/key_codes.h"
 #include "platform/x11_hot_key.h"
 #include "richtext/message_box.h"
-#include "ui/text/message_request.h"
+#include "text/message_request.h"
 
 namespace zp {
 namespace {

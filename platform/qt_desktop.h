@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 #include "platform/desktop_windows.h"
 #include "platform/main_thread_call.h"
 #include "platform/main_thread_queue.h"

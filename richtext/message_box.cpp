@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/text/message_request.h"
+#include "text/message_request.h"
 
 namespace zp {
 namespace {

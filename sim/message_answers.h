@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 namespace zp::sim {
 

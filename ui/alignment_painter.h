@@ -9,7 +9,7 @@
 #include <QPoint>
 #include <QRect>
 
-#include "ui/layout/alignment_pattern.h"
+#include "board/alignment_pattern.h"
 #include "vision/geometry_types.h"
 
 class QPainter;

@@ -10,8 +10,8 @@
 #include <array>
 #include <string>
 
+#include "text/string_table.h"
 #include "ui/button_test_state.h"
-#include "ui/text/string_table.h"
 
 namespace zp {
 

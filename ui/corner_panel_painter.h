@@ -6,8 +6,8 @@
 
 #include <QImage>
 
-#include "ui/layout/alignment_pattern.h"
-#include "ui/layout/corner_panel.h"
+#include "board/alignment_pattern.h"
+#include "board/corner_panel.h"
 #include "vision/geometry_types.h"
 
 class QPainter;

@@ -8,11 +8,11 @@
 #include "platform/app_icon.h"
 #include "platform/qt_desktop.h"
 #include "settings/wide_text.h"
+#include "text/language_module.h"
 #include "ui/button_test_window.h"
 #include "ui/coverage_view.h"
 #include "ui/dialog_runner.h"
 #include "ui/splash.h"
-#include "ui/text/language_module.h"
 #include "ui/tray_icon.h"
 
 namespace zp {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 namespace zp {
 

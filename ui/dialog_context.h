@@ -9,7 +9,7 @@
 #include "settings/autorun.h"
 #include "settings/data_files.h"
 #include "settings/records.h"
-#include "ui/text/string_table.h"
+#include "text/string_table.h"
 
 namespace zp {
 

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 #include "ui/dialog_context.h"
 
 namespace zp {

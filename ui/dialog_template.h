@@ -10,7 +10,7 @@
 #include <map>
 #include <span>
 
-#include "ui/text/string_table.h"
+#include "text/string_table.h"
 
 class QButtonGroup;
 

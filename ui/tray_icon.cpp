@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "resources/menus.h"
+#include "platform/menus.h"
 
 namespace zp {
 

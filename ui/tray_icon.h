@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/desktop.h"
-#include "ui/text/string_table.h"
+#include "app/desktop.h"
+#include "text/string_table.h"
 
 class QMenu;
 class QTimer;

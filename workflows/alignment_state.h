@@ -7,9 +7,9 @@
 
 #include <opencv2/core/types.hpp>
 
+#include "board/alignment_pattern.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
-#include "ui/layout/alignment_pattern.h"
 #include "vision/camera_model.h"
 #include "vision/geometry_types.h"
 #include "workflows/alignment_files.h"

@@ -9,10 +9,8 @@
 
 namespace zp {
 
-PenWorkflows::PenWorkflows(const PenWorkflowParts& p)
-    : ctx_{p.frame,    p.finder, p.model,      p.pattern, p.aspect, p.aspectRecord, p.alignment,
-           p.lenses,   p.files,  p.param,      p.correction, p.sensor, p.host,       feed_},
-      injector_(p.pointer, p.host) {}
+PenWorkflows::PenWorkflows(const WorkflowContext& context)
+    : ctx_(context), injector_(context.pointer, context.host) {}
 
 void PenWorkflows::StartAutoAlign() {
     state_.manual.restartPending = false;
@@ -160,7 +158,7 @@ bool PenWorkflows::HotSpotsEmpty() const { return state_.gain.hotSpots.Empty(); 
 
 void PenWorkflows::ClearHotSpots() {
     state_.gain.hotSpots = HotSpotList{};
-    feed_.StoreHotSpots(state_.gain.hotSpots);
+    ctx_.feed.StoreHotSpots(state_.gain.hotSpots);
 }
 
 void PenWorkflows::MarkSensorProfileNotApplied() { state_.gain.darkened = 0; }

@@ -4,36 +4,16 @@
 
 #include <cstdint>
 
-#include "app/workflow_port.h"
 #include "workflows/pointer_injector.h"
-#include "workflows/pointer_output.h"
-#include "workflows/screen_feed.h"
 #include "workflows/workflow_context.h"
+#include "workflows/workflow_port.h"
 
 namespace zp {
 
-// Everything the workflows work on; owned by the application and the capture object, and
-// alive as long as the workflows.
-struct PenWorkflowParts {
-    FrameRecord& frame;
-    SpotFinder& finder;
-    CameraModel& model;
-    AlignmentPattern& pattern;
-    DisplayAspectState& aspect;
-    DisplayAspectRecord& aspectRecord;
-    AlignmentRecord& alignment;
-    LensTable& lenses;
-    AlignmentFiles& files;
-    const ParamRecord& param;
-    const ScreenCorrection& correction;
-    SensorTuning& sensor;
-    WorkflowHost& host;
-    PointerOutput& pointer;
-};
-
 class PenWorkflows final : public WorkflowPort {
 public:
-    explicit PenWorkflows(const PenWorkflowParts& parts);
+    // Everything in `context` is owned by the caller and must outlive the workflows.
+    explicit PenWorkflows(const WorkflowContext& context);
 
     // ---- WorkflowPort -----------------------------------------------------------------------
     void StartAutoAlign() override;
@@ -75,7 +55,7 @@ public:
     void TakeDisplayAspectFromRecord() override;
 
     // ---- For the screens, the simulator and tests ------------------------------------------
-    ScreenFeed& Feed() { return feed_; }
+    ScreenFeed& Feed() { return ctx_.feed; }
     PointerInjector& Pointer() { return injector_; }
     const WorkflowState& State() const { return state_; }
     WorkflowContext& Context() { return ctx_; }
@@ -85,7 +65,6 @@ public:
 private:
     AlignmentContext Alignment() { return MakeAlignmentContext(ctx_, state_); }
 
-    ScreenFeed feed_;
     WorkflowContext ctx_;
     WorkflowState state_;
     PointerInjector injector_;

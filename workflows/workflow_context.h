@@ -1,5 +1,6 @@
-// The objects the pen workflows work on (owned by the application and the capture object) and
-// the workflows' own state, passed to every start, step and input function.
+// The objects the pen workflows work on (owned by the application and the capture object, alive
+// as long as the workflows) and the workflows' own state, passed to every start, step and input
+// function.
 #pragma once
 
 #include <algorithm>
@@ -7,10 +8,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/alignment_pattern.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
 #include "settings/screen_correction.h"
-#include "ui/layout/alignment_pattern.h"
 #include "vision/blob.h"
 #include "vision/camera_model.h"
 #include "vision/corner_grid.h"
@@ -21,6 +22,7 @@
 #include "workflows/display_aspect.h"
 #include "workflows/hot_spots.h"
 #include "workflows/light_reference.h"
+#include "workflows/pointer_output.h"
 #include "workflows/screen_feed.h"
 #include "workflows/sensor_tuning.h"
 #include "workflows/workflow_host.h"
@@ -41,7 +43,8 @@ struct WorkflowContext {
     const ScreenCorrection& correction;
     SensorTuning& sensor;
     WorkflowHost& host;
-    ScreenFeed& feed;
+    ScreenFeed& feed;        // what the screens show of the workflows' progress
+    PointerOutput& pointer;  // where tracking moves the system pointer
 };
 
 // Auto alignment's brightness (or exposure) sweep.

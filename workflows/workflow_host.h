@@ -12,11 +12,11 @@
 
 #include <opencv2/core/types.hpp>
 
-#include "app/frame_gates.h"
-#include "app/mode_state.h"
-#include "app/shared_int.h"
-#include "ui/layout/alignment_pattern.h"
+#include "board/alignment_pattern.h"
 #include "workflows/desktop_metrics.h"
+#include "workflows/frame_gates.h"
+#include "workflows/mode_state.h"
+#include "workflows/shared_int.h"
 
 namespace zp {
 

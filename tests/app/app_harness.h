@@ -16,10 +16,10 @@
 #include "app/app_messages.h"
 #include "app/application.h"
 #include "app/sensor_port.h"
-#include "app/workflow_port.h"
-#include "platform/fake_desktop.h"
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
+#include "tests/support/fake_desktop.h"
+#include "workflows/workflow_port.h"
 
 namespace zp::testing {
 

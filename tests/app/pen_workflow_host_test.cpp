@@ -10,7 +10,7 @@
 #include "app/pen_workflow_host.h"
 #include "app/window_messages.h"
 #include "tests/app/app_harness.h"
-#include "ui/text/string_table.h"
+#include "text/string_table.h"
 
 namespace zp::testing {
 namespace {

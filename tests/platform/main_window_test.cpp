@@ -9,8 +9,8 @@
 #include <map>
 
 #include "app/window_messages.h"
+#include "platform/menus.h"
 #include "platform/qt_desktop.h"
-#include "resources/menus.h"
 #include "tests/platform/recording_events.h"
 
 namespace zp {

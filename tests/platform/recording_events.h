@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 #include "platform/window_events.h"
 
 namespace zp::test {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "richtext/message_box.h"
-#include "ui/text/message_request.h"
+#include "text/message_request.h"
 
 namespace zp {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "screenshots.h"
 #include "settings/data_files.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "ui/dialog_runner.h"
 #include "ui/display_aspect_dialog.h"
 #include "ui/gain_dialog.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "screenshots.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "ui/splash.h"
 
 namespace zp {

@@ -7,10 +7,10 @@
 
 #include <opencv2/core.hpp>
 
+#include "board/alignment_pattern.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
-#include "tests/camera/scene.h"
-#include "ui/layout/alignment_pattern.h"
+#include "tests/vision/camera_scene.h"
 #include "vision/camera_model.h"
 #include "workflows/alignment_computation.h"
 #include "workflows/alignment_files.h"

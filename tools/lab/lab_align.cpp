@@ -17,11 +17,11 @@
 #include <system_error>
 #include <vector>
 
+#include "board/alignment_pattern.h"
 #include "lab_command.h"
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
-#include "ui/layout/alignment_pattern.h"
 #include "vision/camera_model.h"
 #include "vision/dot_grid.h"
 #include "vision/geometry_types.h"

@@ -13,10 +13,10 @@
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 #include "settings/autorun.h"
+#include "text/language_module.h"
 #include "tools/program/pointer_choice.h"
 #include "tools/program/procedure_events.h"
 #include "tools/program/ui_seams.h"
-#include "ui/text/language_module.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp {

@@ -1,9 +1,9 @@
 #include "tools/sim/manual_alignment_driver.h"
 
 #include "app/app_runtime.h"
-#include "app/mode_state.h"
 #include "tools/program/program.h"
 #include "tools/sim/scripted_input.h"
+#include "workflows/mode_state.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp::simtool {

@@ -1,6 +1,6 @@
 #include "tools/sim/manual_alignment_user.h"
 
-#include "app/mode_state.h"
+#include "workflows/mode_state.h"
 
 namespace zp::simtool {
 

@@ -13,7 +13,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "ui/layout/alignment_pattern.h"
+#include "board/alignment_pattern.h"
 
 namespace zp::simtool {
 

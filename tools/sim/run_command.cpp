@@ -1,13 +1,10 @@
 // The full run: the desktop program on the simulated sensor, driven by a scenario's script,
 // then a report of what it achieved against the scenario's truth.
 #include <QApplication>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,21 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/app_runtime.h"
-#include "app/mode_state.h"
-#include "app/window_messages.h"
 #include "platform/qt_desktop.h"
 #include "platform/xtest_pointer_output.h"
-#include "settings/data_files.h"
 #include "sim/frame_meter.h"
 #include "sim/message_answers.h"
 #include "sim/pen_hand.h"
 #include "sim/pen_path.h"
 #include "sim/pointer_recorder.h"
 #include "sim/recording_pointer_output.h"
-#include "sim/run_plot.h"
 #include "sim/run_report.h"
 #include "sim/scenario_reader.h"
 #include "sim/sim_backend.h"
@@ -38,10 +29,15 @@
 #include "tools/sim/data_folder_check.h"
 #include "tools/sim/dialog_answers.h"
 #include "tools/sim/manual_alignment_driver.h"
+#include "tools/sim/run_controller.h"
+#include "tools/sim/run_options.h"
+#include "tools/sim/run_output.h"
+#include "tools/sim/run_setup.h"
 #include "tools/sim/screenshot_taker.h"
 #include "tools/sim/scripted_input.h"
 #include "tools/sim/window_screen.h"
 #include "tools/sim/x_pointer_readback.h"
+#include "workflows/mode_state.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp::simtool {
@@ -49,247 +45,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kTailSeconds = 3.0;       // run on this long after the script's last event
-constexpr double kUnscriptedSeconds = 30;  // the length of a run without any script
-constexpr double kStallSeconds = 20;       // wall seconds without a frame that end a run
-constexpr double kQuitGraceSeconds = 15;   // wall seconds the program gets to shut down
-constexpr int kControllerTickMs = 20;
-
-struct RunOptions {
-    std::string scenario;
-    std::string report;
-    std::string plot;
-    std::string screenshots;
-    bool gui = false;
-    bool xtest = false;
-};
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "zorvanepen-sim: %s; try --help\n", problem.c_str());
-    return kExitUsage;
+std::string TwoDecimals(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
 }
-
-std::optional<RunOptions> ParseOptions(const std::vector<std::string>& args, int& exitCode) {
-    RunOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) {
-                exitCode = Usage(a + " needs a value");
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
-        if (a == "--report") {
-            if (!value(options.report)) return std::nullopt;
-        } else if (a == "--plot") {
-            if (!value(options.plot)) return std::nullopt;
-        } else if (a == "--screenshots") {
-            if (!value(options.screenshots)) return std::nullopt;
-        } else if (a == "--gui") {
-            options.gui = true;
-        } else if (a == "--pointer") {
-            std::string kind;
-            if (!value(kind)) return std::nullopt;
-            if (kind != "recorder" && kind != "xtest") {
-                exitCode = Usage("--pointer takes \"recorder\" or \"xtest\"");
-                return std::nullopt;
-            }
-            options.xtest = kind == "xtest";
-        } else if (!a.empty() && a[0] == '-') {
-            exitCode = Usage("unknown option \"" + a + "\"");
-            return std::nullopt;
-        } else if (options.scenario.empty()) {
-            options.scenario = a;
-        } else {
-            exitCode = Usage("more than one scenario given");
-            return std::nullopt;
-        }
-    }
-    return options;
-}
-
-fs::path ProgramFolder() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::current_path(error) : self.parent_path();
-}
-
-std::string DefaultScenario(const fs::path& programFolder) {
-    std::vector<fs::path> places = {programFolder / "scenarios" / "default.json"};
-#ifdef ZP_SCENARIO_SOURCE_DIR
-    places.push_back(fs::path(ZP_SCENARIO_SOURCE_DIR) / "default.json");
-#endif
-    for (const fs::path& p : places) {
-        std::error_code error;
-        if (fs::is_regular_file(p, error)) return p.string();
-    }
-    return {};
-}
-
-// The device tree the program's presence check reads: the scenario's sensor (when present) on
-// the USB bus and the pen's receiver dongle on the HID bus.
-bool MakeDeviceTree(const fs::path& root, const sim::Scenario& scenario) {
-    std::error_code error;
-    const fs::path usb = root / "bus" / "usb" / "devices";
-    const fs::path hid = root / "bus" / "hid" / "devices";
-    fs::create_directories(usb, error);
-    fs::create_directories(hid / "0003:7A19:5488.0001", error);
-    if (error) return false;
-    const std::string& ids = scenario.device.vidPid;  // "VID_05E1&PID_0500"
-    const auto vid = ids.find("VID_");
-    const auto pid = ids.find("PID_");
-    if (scenario.device.present && vid != std::string::npos && pid != std::string::npos) {
-        const fs::path sensor = usb / "1-1";
-        fs::create_directories(sensor, error);
-        std::ofstream(sensor / "idVendor") << ids.substr(vid + 4, 4) << "\n";
-        std::ofstream(sensor / "idProduct") << ids.substr(pid + 4, 4) << "\n";
-        std::ofstream(sensor / "bcdDevice") << "0100\n";
-    }
-    return !error;
-}
-
-// A data folder of the run's own, filled like a fresh install: the default data set beside the
-// program, without a stored alignment or options, and the scenario's chessboard layout.
-std::optional<fs::path> PrepareDataFolder(const fs::path& programFolder, const sim::Scenario& scenario,
-                                          std::string& error) {
-    if (!fs::is_regular_file(programFolder / "zorvane_param.zvd")) {
-        error = "no default data set (zorvane_param.zvd) beside the program in " + programFolder.string();
-        return std::nullopt;
-    }
-    std::string pattern = (fs::temp_directory_path() / "zorvanepen-sim-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        error = "cannot make a data folder under " + fs::temp_directory_path().string();
-        return std::nullopt;
-    }
-    const fs::path folder = pattern;
-    std::error_code copyError;
-    for (const fs::directory_entry& entry : fs::directory_iterator(programFolder, copyError)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string name = entry.path().filename().string();
-        const bool data = name.rfind("zorvane_", 0) == 0 && name != "zorvane_refer.zvd" &&
-                          name != "zorvane_option.zvd";
-        const bool other = name.rfind("QVR-", 0) == 0 || name == "splash.jpg" ||
-                           name.rfind("readme_", 0) == 0 || name.rfind("intro_", 0) == 0;
-        if (data || other) fs::copy_file(entry.path(), folder / name, copyError);
-    }
-    BoardLayoutRecord layout;
-    layout.xOffset = scenario.desktop.boardLayout[0];
-    layout.yOffset = scenario.desktop.boardLayout[1];
-    layout.cellWidth = scenario.desktop.boardLayout[2];
-    layout.cellHeight = scenario.desktop.boardLayout[3];
-    layout.extra = scenario.desktop.boardLayout[4];
-    if (WriteBoardLayoutRecord(folder / "zorvane_chbrd.zvd", layout) != FileResult{}) {
-        error = "cannot write the chessboard layout into " + folder.string();
-        return std::nullopt;
-    }
-    if (!MakeDeviceTree(folder / "sysfs", scenario)) {
-        error = "cannot make the device tree in " + folder.string();
-        return std::nullopt;
-    }
-    return folder;
-}
-
-// The off-screen platform's one screen, at the scenario's desktop size, without window frames.
-bool UseOffscreenScreen(const fs::path& folder, const sim::Scenario& scenario) {
-    nlohmann::json config;
-    config["windowFrameMargins"] = false;
-    config["screens"] = nlohmann::json::array(
-        {{{"name", "sim"}, {"x", 0}, {"y", 0}, {"width", scenario.desktop.width},
-          {"height", scenario.desktop.height}, {"logicalDpi", 96}, {"dpr", 1}}});
-    const fs::path file = folder / "offscreen.json";
-    std::ofstream out(file);
-    out << config.dump(2);
-    if (!out) return false;
-    const std::string platform = "offscreen:configfile=" + file.string();
-    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    return true;
-}
-
-// The end of a scripted run: its duration, else a little after the last thing the scenario
-// makes happen (the pen's path, a key, a button, a change of the light, the unplugging), so that
-// the program has time to react to it.
-double ScriptEnd(const sim::Scenario& scenario, const sim::PenPath& path) {
-    if (scenario.timing.duration > 0) return scenario.timing.duration;
-    double last = path.End();
-    for (const auto& k : scenario.keys) last = std::max(last, k.time);
-    for (const auto& b : scenario.buttons) last = std::max(last, b.time);
-    for (const auto& l : scenario.lightChanges) last = std::max(last, l.time + l.ramp);
-    if (scenario.timing.unplugAt) last = std::max(last, *scenario.timing.unplugAt);
-    return last > 0 ? last + kTailSeconds : kUnscriptedSeconds;
-}
-
-// Ends the run through the program's own exit path once the script is over, or when the
-// sensor has stopped for good; remembers the mode the program was in.
-class RunController final : public QObject {
-public:
-    RunController(ProgramParts& parts, std::function<double()> now, double end)
-        : parts_(parts), now_(std::move(now)), end_(end) {
-        timer_.setInterval(kControllerTickMs);
-        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-        lastChange_ = Clock::now();
-    }
-    void Start() { timer_.start(); }
-    // Called once, just before the program is asked to quit.
-    void SetBeforeQuit(std::function<void()> beforeQuit) { beforeQuit_ = std::move(beforeQuit); }
-    std::optional<int> ModeAtEnd() const { return modeAtEnd_; }
-    // The hot spot list as gain finding left it; the program empties it while shutting down.
-    std::optional<HotSpotList> HotSpotsAtEnd() const { return hotSpotsAtEnd_; }
-    const std::vector<std::string>& Notes() const { return notes_; }
-
-private:
-    using Clock = std::chrono::steady_clock;
-
-    void Tick() {
-        const double t = now_();
-        const auto wall = Clock::now();
-        if (t != lastTime_) {
-            lastTime_ = t;
-            lastChange_ = wall;
-        }
-        if (!quitAt_) {
-            const double stalled = std::chrono::duration<double>(wall - lastChange_).count();
-            if (t >= end_) {
-                Quit();
-            } else if (stalled >= kStallSeconds) {
-                notes_.push_back("the sensor delivered no frame for " + std::to_string(int(kStallSeconds)) +
-                                 " s (simulated time " + std::to_string(t) + " s); run ended early");
-                Quit();
-            }
-        } else if (std::chrono::duration<double>(wall - *quitAt_).count() >= kQuitGraceSeconds) {
-            notes_.push_back("the program did not end on its quit request; the session was ended");
-            timer_.stop();
-            parts_.desktop.EndSession(false);
-        }
-    }
-
-    void Quit() {
-        if (beforeQuit_) beforeQuit_();
-        modeAtEnd_ = parts_.runtime.App().Modes().mode.Load();
-        hotSpotsAtEnd_ = parts_.workflows.Feed().HotSpots();
-        quitAt_ = Clock::now();
-        parts_.desktop.Post(MsgAppRequest, ReqQuit, 0);
-    }
-
-    ProgramParts& parts_;
-    std::function<double()> now_;
-    double end_;
-    std::function<void()> beforeQuit_;
-    QTimer timer_;
-    double lastTime_ = -1.0;
-    Clock::time_point lastChange_;
-    std::optional<Clock::time_point> quitAt_;
-    std::optional<int> modeAtEnd_;
-    std::optional<HotSpotList> hotSpotsAtEnd_;
-    std::vector<std::string> notes_;
-};
 
 }  // namespace
 
 int RunFull(const std::vector<std::string>& args) {
     int exitCode = kExitOk;
-    const std::optional<RunOptions> options = ParseOptions(args, exitCode);
+    const std::optional<RunOptions> options = ParseRunOptions(args, exitCode);
     if (!options) return exitCode;
 
     const fs::path programFolder = ProgramFolder();
@@ -476,57 +242,38 @@ int RunFull(const std::vector<std::string>& args) {
     results.exitCode = programCode;
     results.seconds = now();
     results.pointer = recorder->Summarise();
-    const sim::PointerSummary xPointer = xReadings->Summarise();
     results.frames = {meter->Delivered(), meter->Handled(), meter->Skipped()};
     results.track = sim::SummariseTrackTimes(meter->TrackMicroseconds());
     results.messagesShown = messages.Shown();
     results.dataFileProblems = CheckDataFolder(*dataFolder);
 
-    const std::vector<std::string> failures = sim::CheckExpectations(scenario.expect, results);
-    if (controller) {
-        for (const std::string& note : controller->Notes()) std::printf("Note: %s\n", note.c_str());
-    }
-    if (dialogs) {
-        for (const std::string& note : dialogs->Problems()) std::printf("Note: %s\n", note.c_str());
-    }
+    RunOutcome outcome;
+    outcome.failures = sim::CheckExpectations(scenario.expect, results);
+    std::vector<std::string>& notes = outcome.notes;
+    if (controller) notes.insert(notes.end(), controller->Notes().begin(), controller->Notes().end());
+    if (dialogs) notes.insert(notes.end(), dialogs->Problems().begin(), dialogs->Problems().end());
     if (input && input->StartPresses() > 0) {
-        std::printf("Note: F5 pressed %d time(s) to start auto alignment\n", input->StartPresses());
+        notes.push_back("F5 pressed " + std::to_string(input->StartPresses()) + " time(s) to start auto alignment");
     }
     if (manualPresses >= 0) {
-        std::printf("Note: the pen's button pressed on %d dot(s) in manual alignment\n", manualPresses);
+        notes.push_back("the pen's button pressed on " + std::to_string(manualPresses) + " dot(s) in manual alignment");
     }
-    if (xtestMissing) std::printf("Note: no X display for XTest; the moves were only recorded\n");
+    if (xtestMissing) notes.push_back("no X display for XTest; the moves were only recorded");
     if (readBack) {
-        std::printf("Note: X pointer read back after %zu moves (%zu with the pen lit): error px mean %.2f p95 %.2f "
-                    "max %.2f\n",
-                    xPointer.moves, xPointer.measured, xPointer.mean, xPointer.p95, xPointer.max);
+        const sim::PointerSummary xPointer = xReadings->Summarise();
+        notes.push_back("X pointer read back after " + std::to_string(xPointer.moves) + " moves (" +
+                        std::to_string(xPointer.measured) + " with the pen lit): error px mean " +
+                        TwoDecimals(xPointer.mean) + " p95 " + TwoDecimals(xPointer.p95) + " max " +
+                        TwoDecimals(xPointer.max));
+        outcome.xPointer = xPointer;
     }
     if (screenshots) {
-        for (const std::string& note : screenshots->Problems()) std::printf("Note: %s\n", note.c_str());
-        std::printf("Note: %zu screenshot(s) in %s\n", screenshots->Saved().size(), options->screenshots.c_str());
+        notes.insert(notes.end(), screenshots->Problems().begin(), screenshots->Problems().end());
+        notes.push_back(std::to_string(screenshots->Saved().size()) + " screenshot(s) in " + options->screenshots);
     }
-    std::fputs(sim::FormatReport(results, failures).c_str(), stdout);
-    std::fflush(stdout);
+    outcome.results = std::move(results);
+    const int code = PublishRun(*options, outcome, desktopSize, penPath, recorder->Moves());
 
-    int code = failures.empty() ? kExitOk : kExitFailed;
-    if (!options->report.empty()) {
-        std::ofstream out(options->report);
-        nlohmann::json json = sim::ReportJson(results, failures);
-        if (readBack) {
-            json["x_pointer_error_px"] = {{"moves", xPointer.moves}, {"measured", xPointer.measured},
-                                          {"mean", xPointer.mean}, {"p95", xPointer.p95}, {"max", xPointer.max}};
-        }
-        out << json.dump(2) << "\n";
-        if (!out) {
-            std::fprintf(stderr, "zorvanepen-sim: cannot write %s\n", options->report.c_str());
-            code = kExitFailed;
-        }
-    }
-    if (!options->plot.empty() &&
-        !sim::WriteRunPlot(options->plot, desktopSize, penPath, results.seconds, recorder->Moves())) {
-        std::fprintf(stderr, "zorvanepen-sim: cannot write %s\n", options->plot.c_str());
-        code = kExitFailed;
-    }
     std::error_code removeError;
     fs::remove_all(*dataFolder, removeError);
     return code;

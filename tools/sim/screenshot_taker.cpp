@@ -5,7 +5,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "app/mode_state.h"
+#include "workflows/mode_state.h"
 
 namespace zp::simtool {
 namespace {

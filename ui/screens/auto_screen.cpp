@@ -4,9 +4,9 @@
 
 #include <QPainter>
 
-#include "app/mode_state.h"
 #include "ui/screens/camera_preview.h"
 #include "ui/screens/status_line.h"
+#include "workflows/mode_state.h"
 
 namespace zp {
 

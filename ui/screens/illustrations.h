@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 
 class QPainter;
 

@@ -15,8 +15,8 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
-#include "platform/desktop.h"
-#include "ui/layout/alignment_pattern.h"
+#include "app/desktop.h"
+#include "board/alignment_pattern.h"
 #include "workflows/screen_feed.h"
 
 namespace zp {

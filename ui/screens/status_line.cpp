@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QString>
 
-#include "app/mode_state.h"
+#include "workflows/mode_state.h"
 
 namespace zp {
 

@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QRect>
 
-#include "platform/desktop.h"
+#include "app/desktop.h"
 #include "ui/screens/screen_source.h"
 
 class QPainter;

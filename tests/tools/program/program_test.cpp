@@ -1,0 +1,211 @@
+// The whole program in this process, off-screen, on the scripted camera: start-up into auto
+// alignment, the exits (Ctrl+Alt+X, the sensor pulled out), a bad parameter file, and a second
+// start that hands over to the running program.
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <csignal>
+#include <filesystem>
+
+#include "app/app_runtime.h"
+#include "app/window_messages.h"
+#include "platform/desktop_windows.h"
+#include "platform/qt_desktop.h"
+#include "settings/data_files.h"
+#include "tests/tools/program/program_fixture.h"
+#include "text/language_module.h"
+
+namespace zp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool WaitingForUserInAutoAlignment(ProgramParts& parts) {
+    const ModeState& modes = parts.runtime.App().Modes();
+    return modes.mode.Load() == ModeAutoAlign && modes.autoStep.Load() == 1;
+}
+
+// The key goes through the event loop like a typed one, so the handler never runs inside this
+// poll's call.
+void PostKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+using ProgramTest = ProgramRun;
+
+TEST_F(ProgramTest, StartsIntoAutoAlignmentAndCtrlAltXEndsWithZero) {
+    std::string title;
+    bool closeAsked = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!WaitingForUserInAutoAlignment(parts) || parts.desktop.Window() == nullptr) return false;
+        if (!closeAsked) {
+            title = parts.desktop.Window()->windowTitle().toStdString();
+            closeAsked = true;
+            PostKey(parts.desktop.Window()->Client(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        }
+        return false;  // the program ends by itself after the answer
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(started_);
+    EXPECT_EQ(title, "Pennix 100 - " + ActiveStringTable().Text(kModeNameFirstId + ModeAutoAlign));
+    const auto boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, "Close Pennix 100 now?");
+    EXPECT_EQ(boxes.back().style, box::kCloseQuestion);
+    EXPECT_TRUE(shutDown_);
+    EXPECT_EQ(streamingAtExit_, 0);
+}
+
+TEST_F(ProgramTest, CancellingTheCloseQuestionKeepsTheProgramRunning) {
+    int asked = 0;
+    answer = [&](const MessageBoxRequest& request) {
+        if (request.style == box::kCloseQuestion) return ++asked == 1 ? box::kIdCancel : box::kIdOk;
+        return box::kIdOk;
+    };
+    bool keySent = false;
+    bool secondSent = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!WaitingForUserInAutoAlignment(parts) || parts.desktop.Window() == nullptr) return false;
+        if (!keySent) {
+            keySent = true;
+            PostKey(parts.desktop.Window()->Client(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        } else if (asked == 1 && !secondSent) {
+            // Still running after Cancel: frames flow and the window is there.
+            EXPECT_FALSE(parts.runtime.App().IsShutDown());
+            secondSent = true;
+            parts.desktop.Post(WM_COMMAND, CmdExit, 0);
+        }
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(shutDown_);
+}
+
+TEST_F(ProgramTest, UnpluggingTheSensorShowsTheFatalMessageAndEndsWithZero) {
+    bool unplugged = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!unplugged && WaitingForUserInAutoAlignment(parts)) {
+            unplugged = true;
+            camera_->Unplug();
+        }
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(unplugged);
+    EXPECT_TRUE(SawBoxStartingWith("#10012\n\n" + ActiveStringTable().Text(10012)));
+    EXPECT_TRUE(shutDown_);
+    EXPECT_EQ(streamingAtExit_, 0);
+}
+
+TEST_F(ProgramTest, TheUsersStartReachesThePenWorkflows) {
+    // With the pen workflows wired, a click at the waiting step starts measuring: the sensor
+    // gets the alignment's stage set. Workflows that only wait would leave the sensor alone.
+    bool clicked = false;
+    bool ending = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!clicked) {
+            if (!WaitingForUserInAutoAlignment(parts) || parts.desktop.Window() == nullptr) return false;
+            clicked = true;
+            camera_->ClearWrites();
+            QWidget* client = parts.desktop.Window()->Client();
+            const QPointF centre(client->width() / 2.0, client->height() / 2.0);
+            QCoreApplication::postEvent(client, new QMouseEvent(QEvent::MouseButtonPress, centre, centre,
+                                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(client, new QMouseEvent(QEvent::MouseButtonRelease, centre, centre,
+                                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            return false;
+        }
+        if (!ending && !camera_->ControlWrites().empty()) {
+            ending = true;
+            QTimer::singleShot(0, &parts.desktop, [&parts] { parts.desktop.EndSession(false); });
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(ending) << "the click did not start the auto alignment";
+    EXPECT_TRUE(shutDown_);
+    EXPECT_EQ(streamingAtExit_, 0);
+}
+
+TEST_F(ProgramTest, TerminationSignalEndsTheProgramTheOrderlyWay) {
+    bool raised = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!raised && WaitingForUserInAutoAlignment(parts)) {
+            raised = true;
+            ::raise(SIGTERM);  // handled by the program: turned into an orderly end
+        }
+        return false;
+    });
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shutDown_);
+    EXPECT_EQ(streamingAtExit_, 0);
+}
+
+// A parameter file the program cannot use ends it with the file error before any window.
+struct BadParameterCase {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    friend void PrintTo(const BadParameterCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class BadParameterFile : public ProgramRun, public ::testing::WithParamInterface<BadParameterCase> {};
+
+TEST_P(BadParameterFile, ShowsTheFileErrorAndEndsBeforeAnyWindow) {
+    GetParam().spoil(DataFolder() / kParamFileName);
+    const int code = Run([](ProgramParts&) { return true; });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(started_);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("#10003\n[ zorvane_param.zvd]", 0), 0u) << boxes[0].text;
+    EXPECT_EQ(boxes[0].style & box::kIconMask, box::kIconHand);
+    EXPECT_FALSE(boxes[0].windowExisted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, BadParameterFile,
+    ::testing::Values(BadParameterCase{"Missing", [](const fs::path& file) { fs::remove(file); }},
+                      BadParameterCase{"Short", [](const fs::path& file) { fs::resize_file(file, 10); }},
+                      BadParameterCase{"Empty", [](const fs::path& file) { fs::resize_file(file, 0); }}),
+    [](const ::testing::TestParamInfo<BadParameterCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(ProgramTest, ASecondStartHandsOverAndEndsWithZero) {
+    const char* binDir = std::getenv("ZP_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    const fs::path executable = fs::path(binDir) / "zorvanepen";
+    ASSERT_TRUE(fs::exists(executable)) << executable;
+
+    bool handedOver = false;
+    QProcess second;
+    bool launched = false;
+    Environment().onSecondStart = [&](ProgramParts&) { handedOver = true; };
+    const int code = Run([&](ProgramParts& parts) {
+        if (!launched && WaitingForUserInAutoAlignment(parts)) {
+            launched = true;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(RuntimeFolder().string()));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            second.setProcessEnvironment(env);
+            second.start(QString::fromStdString(executable.string()), {});
+        }
+        if (launched && handedOver && second.state() == QProcess::NotRunning) {
+            parts.desktop.Post(WM_COMMAND, CmdExit, 0);
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(handedOver);
+    second.waitForFinished(30000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace zp::test

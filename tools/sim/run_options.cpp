@@ -1,0 +1,80 @@
+#include "tools/sim/run_options.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "tools/sim/commands.h"
+
+namespace zp::simtool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "zorvanepen-sim: %s; try --help\n", problem.c_str());
+    return kExitUsage;
+}
+
+}  // namespace
+
+std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, int& exitCode) {
+    RunOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) {
+                exitCode = Usage(a + " needs a value");
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--report") {
+            if (!value(options.report)) return std::nullopt;
+        } else if (a == "--plot") {
+            if (!value(options.plot)) return std::nullopt;
+        } else if (a == "--screenshots") {
+            if (!value(options.screenshots)) return std::nullopt;
+        } else if (a == "--gui") {
+            options.gui = true;
+        } else if (a == "--pointer") {
+            std::string kind;
+            if (!value(kind)) return std::nullopt;
+            if (kind != "recorder" && kind != "xtest") {
+                exitCode = Usage("--pointer takes \"recorder\" or \"xtest\"");
+                return std::nullopt;
+            }
+            options.xtest = kind == "xtest";
+        } else if (!a.empty() && a[0] == '-') {
+            exitCode = Usage("unknown option \"" + a + "\"");
+            return std::nullopt;
+        } else if (options.scenario.empty()) {
+            options.scenario = a;
+        } else {
+            exitCode = Usage("more than one scenario given");
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+fs::path ProgramFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path(error) : self.parent_path();
+}
+
+std::string DefaultScenario(const fs::path& programFolder) {
+    std::vector<fs::path> places = {programFolder / "scenarios" / "default.json"};
+#ifdef ZP_SCENARIO_SOURCE_DIR
+    places.push_back(fs::path(ZP_SCENARIO_SOURCE_DIR) / "default.json");
+#endif
+    for (const fs::path& p : places) {
+        std::error_code error;
+        if (fs::is_regular_file(p, error)) return p.string();
+    }
+    return {};
+}
+
+}  // namespace zp::simtool
