@@ -198,8 +198,17 @@ void Application::OnTrayWaitTick() {
     if (before >= 20 || tray == nullptr || tray->RetryAdd()) {
         desktop_.KillTimer(trayWaitTimerId_);
         trayWaitTimerId_ = 0;
+        if (tray != nullptr && !tray->IsShown() && !tray->HostPresent()) GiveUpTray();
         ContinueStartup();
     }
+}
+
+// No tray host came up during the whole wait: the session has none, so the program runs
+// without the icon and says so.
+void Application::GiveUpTray() {
+    tray_.store(nullptr, std::memory_order_release);
+    trayOwner_.reset();
+    messages_.ShowWarning(kMsgTrayImpossible);
 }
 
 void Application::ContinueStartup() {

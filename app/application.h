@@ -183,6 +183,7 @@ private:
     void ComputeStatusLineRect();
     void CopyGainLevels();
     void ReleaseSplash();
+    void GiveUpTray();
     bool WindowHiddenOrMinimized() const;
 
     // Frame dispatch (capture thread).

@@ -158,6 +158,9 @@ class TrayIcon {
 public:
     virtual ~TrayIcon() = default;
     virtual bool IsShown() const = 0;    // visible in the notification area
+    // A tray host (the panel's notification area) runs on the desktop now. A panel that starts
+    // after the program is not there yet; the start-up waits for it before giving up.
+    virtual bool HostPresent() const { return true; }
     virtual bool RetryAdd() = 0;         // true when the icon is shown afterwards
     virtual void HideIntoTray() = 0;     // hide the main window; the icon brings it back
     virtual void BringBackFromTray() = 0;

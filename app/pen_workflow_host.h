@@ -58,7 +58,15 @@ public:
     LayoutMetrics PatternMetrics() const override;
 
     void ShowWarning(int32_t id) override { messages_.ShowWarning(id); }
-    void ShowNotice(int32_t id) override { messages_.ShowInfo(id); }
+    // "All inputs are done" closes itself after its countdown, so the frames it holds back
+    // flow again without a click; the other notices wait for the user.
+    void ShowNotice(int32_t id) override {
+        if (id == workflow_text::kAllDotsDone) {
+            messages_.ShowTimedInfo(id);
+        } else {
+            messages_.ShowInfo(id);
+        }
+    }
     bool AskYesNo(int32_t id) override { return messages_.AskPlainYesNo(id); }
     bool AskCoverageRealign(const std::array<cv::Point, 16>& outline) override;
 

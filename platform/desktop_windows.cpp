@@ -11,6 +11,7 @@
 #include "app/window_messages.h"
 #include "platform/app_icon.h"
 #include "platform/menus.h"
+#include "text/language_module.h"
 
 namespace zp {
 
@@ -66,6 +67,20 @@ MainWindow::MainWindow(WindowHost& host) : host_(host) {
     BuildMenu();
 }
 
+QString MenuItemText(const resources::MenuItem& item, const StringTable& strings) {
+    const int id = static_cast<int>(item.command);
+    if (!strings.Has(id)) {
+        return QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size()));
+    }
+    // A language pack gives the item without its key label; the label is the program's own.
+    QString text = QString::fromStdString(strings.Text(id));
+    const std::string_view label = resources::AcceleratorLabel(item.text);
+    if (!label.empty()) {
+        text += QLatin1Char('\t') + QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+    }
+    return text;
+}
+
 void MainWindow::BuildMenu() {
     for (const resources::Submenu& submenu : resources::kMainMenu) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(submenu.title.data(),
@@ -79,8 +94,7 @@ void MainWindow::BuildMenu() {
             }
             // The text after the tab is shown as the key; no shortcut is registered, because
             // the window procedure decides what a key does (and when it only beeps).
-            QAction* action = menu->addAction(
-                QString::fromUtf8(item.text.data(), static_cast<qsizetype>(item.text.size())));
+            QAction* action = menu->addAction(MenuItemText(item, ActiveStringTable()));
             action->setObjectName(QStringLiteral("command%1").arg(item.command));
             const std::uint32_t command = item.command;
             connect(action, &QAction::triggered, this,

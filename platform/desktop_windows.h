@@ -8,9 +8,17 @@
 #include <cstdint>
 #include <map>
 
+#include "platform/menus.h"
+
 class QAction;
 
 namespace zp {
+
+class StringTable;
+
+// A menu item's text in the active language: the language pack's text by command id with the
+// program's key label after a tab, else the built-in English text.
+QString MenuItemText(const resources::MenuItem& item, const StringTable& strings);
 
 class WindowHost {
 public:

@@ -25,13 +25,27 @@ int ButtonTestState::CountOnce(int cell) {
     return Classified(cell);
 }
 
+// Some desktops keep the key-down of Print Screen for themselves, others (X11) deliver both:
+// a press counts at its key-down, or at its key-up when no key-down came.
+int ButtonTestState::PrintScreen(bool down) {
+    if (down) {
+        if (printDown_) return -1;  // a held key repeats its key-down
+        printDown_ = true;
+        return CountOnce(7);
+    }
+    if (printDown_) {
+        printDown_ = false;
+        return -1;
+    }
+    return CountOnce(7);
+}
+
 int ButtonTestState::OnKey(std::uint32_t virtualKey, bool down) {
     switch (virtualKey) {
         case kVkF5: return PressOrRelease(4, down);
         case kVkF11: return PressOrRelease(5, down);
         case kVkReturn: return PressOrRelease(6, down);
-        // The desktop often keeps the key-down of Print Screen for itself: any event counts.
-        case kVkSnapshot: return CountOnce(7);
+        case kVkSnapshot: return PrintScreen(down);
         default: return -1;
     }
 }

@@ -43,11 +43,13 @@ public:
 private:
     int PressOrRelease(int cell, bool down);
     int CountOnce(int cell);
+    int PrintScreen(bool down);
     int Classified(int cell);
 
     std::array<ButtonTestCell, kButtonTestCells> cells_{};
     int lastPressed_ = -1;
     int previousLastPressed_ = -1;
+    bool printDown_ = false;  // Print Screen's key-down arrived and its key-up not yet
 };
 
 }  // namespace zp

@@ -18,7 +18,7 @@ namespace zp {
 inline constexpr int kButtonTestHelpFirst = 20800;
 inline constexpr int kButtonTestHelpSecond = 20801;
 
-// "\n%s\n\n%s\n" of the two help strings.
+// "\n%s\n\n%s\n" of the two help strings (each at most 259 characters, as every string).
 QString ButtonTestHelpText(const StringTable& strings);
 
 // The geometry of the window's client area.

@@ -78,6 +78,8 @@ DesktopTrayIcon::~DesktopTrayIcon() = default;
 
 bool DesktopTrayIcon::IsShown() const { return icon_->IsShown(); }
 
+bool DesktopTrayIcon::HostPresent() const { return icon_->HostPresent(); }
+
 bool DesktopTrayIcon::RetryAdd() { return icon_->RetryAdd(); }
 
 void DesktopTrayIcon::HideIntoTray() { desktop_.Hide(); }

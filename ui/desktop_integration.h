@@ -27,6 +27,7 @@ public:
     ~DesktopTrayIcon() override;
 
     bool IsShown() const override;
+    bool HostPresent() const override;
     bool RetryAdd() override;
     void HideIntoTray() override;
     void BringBackFromTray() override;

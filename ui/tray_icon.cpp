@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -57,10 +58,8 @@ QtTrayIcon::~QtTrayIcon() {
 }
 
 bool QtTrayIcon::Create(const std::string& tip) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        usable_ = false;
-        return false;
-    }
+    // Without a tray host the icon is made anyway and waits: a panel started with the session
+    // often comes up after the program, and the host check adds the icon when it does.
     usable_ = true;
     tip_ = CutTrayText(tip, kTrayTipCharacters);
     icon_ = new QSystemTrayIcon(hooks_.icon, this);
@@ -88,6 +87,8 @@ bool QtTrayIcon::Add() {
     absent_ = notShown_ = reAddPending_ = !present;
     return present;
 }
+
+bool QtTrayIcon::HostPresent() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool QtTrayIcon::IsShown() const {
     return usable_ && !absent_ && !notShown_ && QSystemTrayIcon::isSystemTrayAvailable();
@@ -212,8 +213,14 @@ void QtTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 TrayCreation CreateQtTrayIcon(const std::string& tip, TrayIconHooks hooks) {
-    auto icon = std::make_unique<QtTrayIcon>(std::move(hooks));
     TrayCreation creation;
+    // A platform without a desktop (off-screen, minimal) never gets a tray host to wait for.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        creation.impossible = true;
+        return creation;
+    }
+    auto icon = std::make_unique<QtTrayIcon>(std::move(hooks));
     if (!icon->Create(tip)) {
         creation.impossible = true;
         return creation;

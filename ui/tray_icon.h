@@ -61,11 +61,12 @@ public:
     explicit QtTrayIcon(TrayIconHooks hooks, QObject* parent = nullptr);
     ~QtTrayIcon() override;
 
-    // Adds the icon. False when this desktop has no tray at all: the object is then not usable.
+    // Adds the icon, or, while no tray host runs, prepares it to be added when one comes up.
     bool Create(const std::string& tip);
     bool IsUsable() const { return usable_; }
 
     bool IsShown() const override;
+    bool HostPresent() const override;
     bool RetryAdd() override;
     bool Remove();
     void HideIntoTray() override;
@@ -106,8 +107,8 @@ private:
     bool hostAvailable_ = false;
 };
 
-// The factory the desktop layer calls when start-up asks for the icon: no tray at all on this
-// desktop gives { null, impossible }.
+// The factory the desktop layer calls when start-up asks for the icon. A desktop without a tray
+// host yet gives an icon that is not shown; start-up waits for the host and gives up after that.
 TrayCreation CreateQtTrayIcon(const std::string& tip, TrayIconHooks hooks);
 
 }  // namespace zp

@@ -145,6 +145,15 @@ TEST_F(PenHost, CoverageQuestionShowsTheOutlineWhileItIsOpen) {
     EXPECT_FALSE(host_->AskCoverageRealign(outline));
 }
 
+// The manual alignment's "all inputs are done" counts down and closes by itself; its other
+// notice waits for a click.
+TEST_F(PenHost, NoticesTakeTheirCountdown) {
+    messages_.Clear();
+    host_->ShowNotice(workflow_text::kAllDotsDone);
+    host_->ShowNotice(workflow_text::kNoHotSpot);
+    EXPECT_EQ(messages_.All(), (std::vector<FakeMessages::Shown>{{"timedInfo", 20301, ""}, {"info", 20308, ""}}));
+}
+
 TEST(ForwardingWorkflowsTest, WaitsUntilATargetIsSetAndAfterItIsCleared) {
     ForwardingWorkflows forwarding;
     EXPECT_EQ(forwarding.AutoStep(1), WaitingWorkflows::kGoOn);

@@ -122,9 +122,20 @@ TEST_F(Startup, AnImpossibleTrayWarnsAndGoesOn) {
     EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
 }
 
-TEST_F(Startup, ALateTaskbarIsWaitedForAtMostTwentyTicks) {
+// A panel that starts after the program is waited for; only a session that never gets a tray
+// host is told that the program runs without the icon.
+struct LateTaskbarCase {
+    const char* name;
+    bool hostPresent;
+    bool warned;
+};
+
+class LateTaskbar : public AppHarness, public ::testing::WithParamInterface<LateTaskbarCase> {};
+
+TEST_P(LateTaskbar, IsWaitedForAtMostTwentyTicks) {
     auto tray = std::make_unique<FakeTrayIcon>();
     tray->shown = false;
+    tray->hostPresent = GetParam().hostPresent;
     FakeTrayIcon* icon = tray.get();
     desktop_.nextTray = std::move(tray);
     StartRunning();
@@ -136,10 +147,23 @@ TEST_F(Startup, ALateTaskbarIsWaitedForAtMostTwentyTicks) {
     for (int tick = 0; tick < 20; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
     EXPECT_EQ(icon->retries, 20);
     EXPECT_EQ(app_->Modes().mode.Load(), ModeSensorReady);
+    EXPECT_TRUE(messages_.All().empty()) << "warned before the wait was over";
     app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);  // the 21st goes on without a try
     EXPECT_EQ(desktop_.timers.count(TrayWaitTimerId), 0u);
     EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+    if (GetParam().warned) {
+        EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"warning", 10005, ""}}));
+        EXPECT_EQ(app_->Tray(), nullptr);
+    } else {
+        EXPECT_TRUE(messages_.All().empty());
+        EXPECT_NE(app_->Tray(), nullptr);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Startup, LateTaskbar,
+                         ::testing::Values(LateTaskbarCase{"HostUpIconNotAdded", true, false},
+                                           LateTaskbarCase{"NoTrayHost", false, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Startup, ATaskbarThatComesUpEndsTheWaitEarly) {
     auto tray = std::make_unique<FakeTrayIcon>();

@@ -12,6 +12,8 @@
 #include "platform/menus.h"
 #include "platform/qt_desktop.h"
 #include "tests/platform/recording_events.h"
+#include "text/language_module.h"
+#include "text/string_table.h"
 
 namespace zp {
 namespace {
@@ -74,6 +76,33 @@ TEST_F(MainWindowTest, MenuHasEveryItemWithItsAcceleratorLabelAndNoShortcut) {
     }
     EXPECT_EQ(resources::AcceleratorLabel("&Auto Alignment\tCtrl+A"), "Ctrl+A");
     EXPECT_EQ(resources::AcceleratorLabel("Show &Accuracy"), "");
+}
+
+// With a language pack active the menu bar shows the pack's item texts, each with the
+// program's own key label; items the pack leaves out stay English.
+TEST(MainWindowLanguage, MenuItemsTakeTheLanguagePacksTexts) {
+    StringTable pack;
+    pack.Set(40003, "&Automatische Ausrichtung");
+    pack.Set(40011, "&Tastentest");
+    pack.Set(40013, "&Genauigkeit anzeigen");
+    SetActiveStringTable(pack);
+    RecordingEvents events;
+    QtDesktop desktop;
+    desktop.SetEvents(&events);
+    ASSERT_EQ(desktop.CreateMainWindow(), 0);
+    const std::map<uint32_t, QString> expected = {
+        {40003, QStringLiteral("&Automatische Ausrichtung\tCtrl+A")},
+        {40011, QStringLiteral("&Tastentest\tF2")},
+        {40013, QStringLiteral("&Genauigkeit anzeigen")},
+        {40004, QStringLiteral("&Manual Alignment\tCtrl+M")},
+    };
+    for (const auto& [command, text] : expected) {
+        QAction* action = desktop.Window()->Action(command);
+        ASSERT_NE(action, nullptr) << command;
+        EXPECT_EQ(action->text(), text) << command;
+    }
+    desktop.DestroyMainWindow();
+    SetActiveStringTable(BuiltinStringTable());
 }
 
 TEST_F(MainWindowTest, MenuItemsSendCommandsAndOpeningAMenuAsksForEnabling) {

@@ -18,6 +18,7 @@ namespace zp {
 class FakeTrayIcon final : public TrayIcon {
 public:
     bool IsShown() const override { return shown; }
+    bool HostPresent() const override { return hostPresent; }
     bool RetryAdd() override {
         ++retries;
         if (addSucceedsAfter >= 0 && retries >= addSucceedsAfter) shown = true;
@@ -32,6 +33,7 @@ public:
     }
 
     bool shown = true;
+    bool hostPresent = true;
     int addSucceedsAfter = -1;  // RetryAdd succeeds from this attempt on; -1 never
     int retries = 0;
     int hides = 0;

@@ -59,9 +59,15 @@ TEST(ButtonTestCounting, EachInputDrivesItsCell) {
         {"zero wheel", [](ButtonTestState& s) { s.OnWheel(0); }, 3, 1},
         {"F11", [](ButtonTestState& s) { s.OnKey(kVkF11, true), s.OnKey(kVkF11, false); }, 5, 1},
         {"Enter", [](ButtonTestState& s) { s.OnKey(kVkReturn, true), s.OnKey(kVkReturn, false); }, 6, 1},
-        // Print Screen counts on every event, down and up alike.
-        {"PrtScr", [](ButtonTestState& s) { s.OnKey(kVkSnapshot, true), s.OnKey(kVkSnapshot, false); }, 7, 2},
+        // Print Screen counts once a press, whether the desktop delivers its key-down or not.
+        {"PrtScr", [](ButtonTestState& s) { s.OnKey(kVkSnapshot, true), s.OnKey(kVkSnapshot, false); }, 7, 1},
         {"PrtScr up only", [](ButtonTestState& s) { s.OnKey(kVkSnapshot, false); }, 7, 1},
+        {"PrtScr held", [](ButtonTestState& s) {
+             s.OnKey(kVkSnapshot, true), s.OnKey(kVkSnapshot, true), s.OnKey(kVkSnapshot, false);
+         }, 7, 1},
+        {"PrtScr twice", [](ButtonTestState& s) {
+             for (int i = 0; i < 2; ++i) s.OnKey(kVkSnapshot, true), s.OnKey(kVkSnapshot, false);
+         }, 7, 2},
     };
     for (const Case& c : cases) {
         ButtonTestState state;
@@ -186,6 +192,15 @@ TEST_F(ButtonTestWindowTest, BlocksTheOwnerUntilEscapeAndKeepsCountsForTheNextOp
     window->close();  // the close box
     QApplication::processEvents();
     EXPECT_EQ(OpenButtonTestWindow(), nullptr);
+}
+
+TEST(ButtonTestHelp, EachLineIsCutAt259Characters) {
+    StringTable pack;  // a language pack with overlong help lines
+    pack.Set(kButtonTestHelpFirst, std::string(300, 'a'));
+    pack.Set(kButtonTestHelpSecond, std::string(250, 'b') + std::string(20, 'c'));
+    const QString expected = QStringLiteral("\n") + QString(259, QLatin1Char('a')) + QStringLiteral("\n\n") +
+                             QString(250, QLatin1Char('b')) + QString(9, QLatin1Char('c')) + QStringLiteral("\n");
+    EXPECT_EQ(ButtonTestHelpText(pack), expected);
 }
 
 TEST_F(ButtonTestWindowTest, HelpTextAndLayout) {

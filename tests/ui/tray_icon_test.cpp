@@ -33,27 +33,36 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
 #define REQUIRE_X_DISPLAY()                                                 \
     if (!test::XDisplayReady()) GTEST_SKIP() << "no Xvfb: tray tests need an X server"
 
-TEST(TrayIconWithoutHost, IsNotUsableSoTheProgramWarnsAndRunsWithoutIt) {
+// A panel that comes up after the program (a login autostart that beats it): the icon waits,
+// answers calmly meanwhile, and shows itself when the host appears.
+TEST(TrayIconWithoutHost, WaitsForAHostAndShowsWhenOneComesUp) {
     REQUIRE_X_DISPLAY();
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     int commands = 0;
     TrayIconHooks hooks;
     hooks.postCommand = [&commands](std::uint32_t) { ++commands; };
+    hooks.hostCheckMs = 100;
+    QPixmap pixmap(22, 22);
+    pixmap.fill(QColor(0, 128, 255));
+    hooks.icon = QIcon(pixmap);
     TrayCreation creation = CreateQtTrayIcon("ZorvanePen", hooks);
-    EXPECT_TRUE(creation.impossible);  // the start-up shows warning 10005 for this
-    EXPECT_EQ(creation.icon, nullptr);
-
-    // An object that could not be created answers calmly to everything.
-    QtTrayIcon icon(hooks);
-    EXPECT_FALSE(icon.Create("ZorvanePen"));
-    EXPECT_FALSE(icon.IsUsable());
+    EXPECT_FALSE(creation.impossible);
+    ASSERT_NE(creation.icon, nullptr);
+    TrayIcon& icon = *creation.icon;
+    EXPECT_FALSE(icon.HostPresent());
     EXPECT_FALSE(icon.IsShown());
     EXPECT_FALSE(icon.RetryAdd());
-    EXPECT_TRUE(icon.Remove());
     icon.SetTip("tip");
     icon.ShowBalloon("title", "text", 10);
     QApplication::processEvents();
     EXPECT_EQ(commands, 0);
+
+    if (!test::ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+    test::Helper host({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
+                       "--width", "160", "--heighttype", "pixel", "--height", "32",
+                       "--SetDockType", "true", "--expand", "false"});
+    EXPECT_TRUE(WaitFor([&icon] { return icon.HostPresent() && icon.IsShown(); }))
+        << "the icon did not appear when the tray host came up";
 }
 
 class TrayIconWithHost : public ::testing::Test {

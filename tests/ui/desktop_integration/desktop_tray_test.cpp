@@ -60,17 +60,60 @@ protected:
     }
 };
 
-TEST_F(TrayProgram, WithoutTrayHostStartupWarnsAndRunsOn) {
+// Start-up waits for a tray host that is not there yet (a panel that starts after the program at
+// login). Returns with the wait under way; the ticks are then driven by the test.
+void WaitForTheTrayWait(AppRuntime& runtime) {
+    ASSERT_TRUE(runtime.Start());
+    Application& app = runtime.App();
+    ASSERT_TRUE(WaitFor([&app] { return app.Tray() != nullptr; })) << "no tray icon was made";
+    EXPECT_EQ(app.Modes().mode.Load(), ModeSensorReady);
+    EXPECT_FALSE(app.Tray()->IsShown());
+}
+
+TEST_F(TrayProgram, WithoutTrayHostStartupWaitsThenWarnsAndRunsOn) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    StartProgram();
+    WaitForTheTrayWait(*runtime_);
+    if (HasFatalFailure()) return;
+    for (int tick = 0; tick < 21; ++tick) {
+        EXPECT_TRUE(boxBodies_.empty()) << "warned during the wait";
+        runtime_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
+    }
+    Application& app = runtime_->App();
+    ASSERT_TRUE(WaitFor([&app] {
+        return app.Modes().mode.Load() == ModeAutoAlign && app.Modes().autoStep.Load() == 1;
+    })) << "start-up did not go on after the wait";
+    ASSERT_TRUE(WaitFor([this] { return !boxBodies_.empty(); }));
     ASSERT_EQ(boxBodies_.size(), 1u);
     EXPECT_NE(boxBodies_[0].find("#10005"), std::string::npos) << boxBodies_[0];
-    EXPECT_EQ(runtime_->App().Tray(), nullptr);
+    EXPECT_EQ(app.Tray(), nullptr);
 
     // Minimising works the ordinary way.
     Window()->setWindowState(Window()->windowState() | Qt::WindowMinimized);
     ASSERT_TRUE(WaitFor([this] { return Window()->isMinimized(); }, 3000));
     EXPECT_TRUE(Window()->isVisible());
+}
+
+TEST_F(TrayProgram, APanelThatComesUpDuringTheWaitGetsTheIcon) {
+    if (!ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    WaitForTheTrayWait(*runtime_);
+    if (HasFatalFailure()) return;
+    Helper host({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                 "160", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true",
+                 "--expand", "false"});
+    ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
+        << "trayer did not become the tray host";
+    Application& app = runtime_->App();
+    // The next tick of the wait finds the host (the test ticks for the second-long timer).
+    ASSERT_TRUE(WaitFor([this, &app] {
+        runtime_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
+        return app.Modes().mode.Load() == ModeAutoAlign;
+    })) << "start-up did not go on when the panel came up";
+    ASSERT_NE(app.Tray(), nullptr);
+    EXPECT_TRUE(app.Tray()->IsShown());
+    QTest::qWait(100);
+    EXPECT_TRUE(boxBodies_.empty()) << boxBodies_.front();
+    runtime_->App().Shutdown();
 }
 
 class TrayProgramWithHost : public TrayProgram {
