@@ -239,10 +239,12 @@ bool SensorCapture::SetPowerLineFrequency(int32_t hertzOrCode) {
     const int32_t code = FrequencyCode(hertzOrCode);
     int32_t current = 0;
     uint32_t capabilities = 0;
-    if (!GetExtensionControl(kExtensionFrequency, current, capabilities)) {
-        return false;
+    if (GetExtensionControl(kExtensionFrequency, current, capabilities)) {
+        return SetExtensionControl(kExtensionFrequency, code);
     }
-    return SetExtensionControl(kExtensionFrequency, code);
+    // A camera without the vendor's unit: the standard anti-flicker control (0 off, 1 50 Hz,
+    // 2 60 Hz) where the driver offers it.
+    return device_ && code >= 0 && code <= 2 && device_->SetControl(ControlId::PowerLineFrequency, code);
 }
 
 bool SensorCapture::ApplySensorInit(const ParamRecord& record) {

@@ -19,6 +19,7 @@
 
 #include "app/window_messages.h"
 #include "platform/key_codes.h"
+#include "platform/process_priority.h"
 #include "platform/x11_hot_key.h"
 #include "richtext/message_box.h"
 #include "text/message_request.h"
@@ -725,6 +726,14 @@ std::optional<MouseSettings> QtDesktop::ReadMouseSettings() const {
 }
 
 bool QtDesktop::WriteMouseSettings(const MouseSettings& /*settings*/) { return false; }
+
+void QtDesktop::LowerMainThreadPriority() { LowerCallingThreadPriority(kWaitingThreadNiceSteps); }
+
+void QtDesktop::RaiseProcessPriority() {
+    if (zp::RaiseProcessPriority(kRunningProcessNiceSteps) == 0) {
+        qInfo("zorvanepen: the process keeps its scheduling priority (RLIMIT_NICE allows no raise)");
+    }
+}
 
 TrayCreation QtDesktop::CreateTrayIcon(const std::string& tip) {
     return trayFactory_ ? trayFactory_(tip) : TrayCreation{};

@@ -136,6 +136,8 @@ public:
     bool WriteMouseSettings(const MouseSettings& settings) override;
 
     TrayCreation CreateTrayIcon(const std::string& tip) override;
+    void LowerMainThreadPriority() override;
+    void RaiseProcessPriority() override;
 
 private:
     // WindowHost

@@ -120,14 +120,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, Frequency,
                          ::testing::Values(FrequencyCase{50, 1}, FrequencyCase{60, 2}, FrequencyCase{0, 0},
                                            FrequencyCase{1, 1}, FrequencyCase{2, 2}, FrequencyCase{55, 55}));
 
-TEST_F(ControlFixture, ExtensionNeedsTheControl) {
+// Without the vendor's frequency control the standard anti-flicker control takes the setting;
+// a camera with neither says no.
+struct FallbackCase {
+    const char* what;
+    bool standardControl;
+    int32_t given;
+    bool accepted;
+    int32_t sent;
+};
+
+class FrequencyFallback : public ControlFixture, public ::testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FrequencyFallback, TakesTheStandardControlWithoutTheVendorsUnit) {
+    const FallbackCase& c = GetParam();
     ScriptedCameraScript script = ScriptedBackend::SensorScript();
     script.extension.erase(2);
+    if (!c.standardControl) script.controls.erase(ControlId::PowerLineFrequency);
     Build(script);
-    EXPECT_FALSE(capture.SetPowerLineFrequency(50));
+    EXPECT_EQ(capture.SetPowerLineFrequency(c.given), c.accepted);
+    std::vector<std::pair<ControlId, int32_t>> expected;
+    if (c.accepted) expected.push_back({ControlId::PowerLineFrequency, c.sent});
+    EXPECT_EQ(sensor->ControlWrites(), expected);
+    EXPECT_TRUE(sensor->ExtensionWrites().empty());
     EXPECT_TRUE(capture.SetExtensionConstant(1));
     EXPECT_EQ(sensor->ExtensionValue(1), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrequencyFallback,
+                         ::testing::Values(FallbackCase{"Hz50", true, 50, true, 1},
+                                           FallbackCase{"Hz60", true, 60, true, 2},
+                                           FallbackCase{"Off", true, 0, true, 0},
+                                           FallbackCase{"OutsideTheStandardCodes", true, 55, false, -1},
+                                           FallbackCase{"NoStandardControl", false, 50, false, -1}),
+                         [](const auto& test) { return std::string(test.param.what); });
 
 TEST_F(ControlFixture, ExposureWithoutReadableRangeGoesDirectUnclamped) {
     ScriptedCameraScript script = ScriptedBackend::SensorScript();

@@ -240,6 +240,14 @@ TEST(V4l2Controls, NoExtensionUnitWithThatGuid) {
     ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
     EXPECT_FALSE(capture.SetPowerLineFrequency(60));
     EXPECT_TRUE(camera.LastXuUnits().empty());
+    capture.TeardownGraph();
+
+    // An ordinary webcam offers the standard anti-flicker control instead.
+    camera.controls[V4L2_CID_POWER_LINE_FREQUENCY] = {0, 3, 1, 3, 3};
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    EXPECT_TRUE(capture.SetPowerLineFrequency(60));
+    EXPECT_EQ(camera.controls[V4L2_CID_POWER_LINE_FREQUENCY].value, V4L2_CID_POWER_LINE_FREQUENCY_60HZ);
+    EXPECT_TRUE(camera.LastXuUnits().empty());
 }
 
 TEST(UvcDescriptors, FindsTheUnitOnlyInsideVideoControl) {
