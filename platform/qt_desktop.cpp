@@ -16,8 +16,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 
 #include "app/window_messages.h"
+#include "platform/desktop_mouse_settings.h"
 #include "platform/key_codes.h"
 #include "platform/process_priority.h"
 #include "platform/x11_hot_key.h"
@@ -714,18 +716,24 @@ DesktopSize QtDesktop::MeasureText(const std::string& text) const {
 }
 
 std::optional<MouseSettings> QtDesktop::ReadMouseSettings() const {
-    // The desktops we run on keep double-click and drag settings in their own configuration
-    // (GNOME, KDE, X resources); none is reachable through a common interface, so they are
-    // left alone.
-    static std::once_flag logged;
-    std::call_once(logged, [] {
-        qInfo("zorvanepen: the desktop's double-click and drag settings are not reachable; "
-              "they stay as they are while tracking");
-    });
-    return std::nullopt;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    mouseHome_ = MouseSettingsHomeFor(desktop != nullptr ? desktop : "");
+    if (mouseHome_ == MouseSettingsHome::None) {
+        static std::once_flag logged;
+        std::call_once(logged, [] {
+            qInfo("zorvanepen: this desktop's double-click and drag settings are not reachable "
+                  "(GNOME and KDE only); they stay as they are while tracking");
+        });
+        return std::nullopt;
+    }
+    return ReadDesktopMouseSettings(mouseHome_);
 }
 
-bool QtDesktop::WriteMouseSettings(const MouseSettings& /*settings*/) { return false; }
+bool QtDesktop::WriteMouseSettings(const MouseSettings& settings) {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    if (mouseHome_ == MouseSettingsHome::None) mouseHome_ = MouseSettingsHomeFor(desktop != nullptr ? desktop : "");
+    return WriteDesktopMouseSettings(mouseHome_, settings);
+}
 
 void QtDesktop::LowerMainThreadPriority() { LowerCallingThreadPriority(kWaitingThreadNiceSteps); }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/desktop.h"
+#include "platform/desktop_mouse_settings.h"
 #include "platform/desktop_windows.h"
 #include "platform/main_thread_call.h"
 #include "platform/main_thread_queue.h"
@@ -164,6 +165,7 @@ private:
     std::function<int(DialogId, QWidget*)> dialogRunner_;
     std::function<void(QWidget*)> buttonTestOpener_;
     std::function<TrayCreation(const std::string&)> trayFactory_;
+    mutable MouseSettingsHome mouseHome_ = MouseSettingsHome::None;
     std::function<QImage(const std::string&)> splashMaker_;
     MessageBoxAnswerer answerer_;
 
