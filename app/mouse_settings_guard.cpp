@@ -17,13 +17,9 @@ void MouseSettingsGuard::Save(Desktop& desktop) {
         }
         std::filesystem::remove(keptFile_, error);
     }
+    // A desktop that cannot give them says so itself; they then stay as they are.
     saved_ = desktop.ReadMouseSettings();
     applied_ = false;
-    if (!saved_) {
-        std::fprintf(stderr,
-                     "zorvanepen: the desktop's double-click and drag settings are not reachable; "
-                     "they stay as they are while tracking\n");
-    }
 }
 
 void MouseSettingsGuard::Apply(Desktop& desktop) {

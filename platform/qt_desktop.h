@@ -52,6 +52,7 @@ public:
     void SetTrayFactory(std::function<TrayCreation(const std::string& tip)> factory) {
         trayFactory_ = std::move(factory);
     }
+    const std::function<TrayCreation(const std::string& tip)>& TrayFactory() const { return trayFactory_; }
     // Makes the splash picture from the name start-up passes (the ui layer's splash); while
     // none is set there is no splash.
     void SetSplashMaker(std::function<QImage(const std::string& name)> maker) {

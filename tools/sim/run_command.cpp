@@ -34,6 +34,7 @@
 #include "tools/sim/run_output.h"
 #include "tools/sim/run_setup.h"
 #include "tools/sim/screenshot_taker.h"
+#include "tools/sim/session_tray.h"
 #include "tools/sim/scripted_input.h"
 #include "tools/sim/window_screen.h"
 #include "tools/sim/x_pointer_readback.h"
@@ -176,6 +177,7 @@ int RunFull(const std::vector<std::string>& args) {
             std::fprintf(stderr, "zorvanepen-sim: message %d: %s\n", request.messageId, text.c_str());
             return messages.Answer(request);
         });
+        TakeTrayOnlyFromARunningHost(parts.desktop);
         dialogs->Start();
         screen->Start(parts.desktop);
         AppRuntime& runtime = parts.runtime;
