@@ -19,13 +19,12 @@ struct AppRuntime::PenParts {
           files(std::filesystem::current_path()),
           tuning(sensor.Capture()),
           pointer(pointerOutput ? std::move(pointerOutput) : std::make_unique<NullPointerOutput>()),
-          workflows(WorkflowContext{sensor.Frame(), finder, model, pattern, aspect,
+          workflows(WorkflowContext{sensor.Frame(), sensor.Finder(), model, pattern, aspect,
                                     app.Records().displayAspect, app.Records().alignment,
                                     app.Records().lenses, files, app.Records().param,
                                     app.Records().screenCorrection, tuning, host, feed, *pointer}) {}
 
     PenWorkflowHost host;
-    SpotFinder finder;
     CameraModel model;
     AlignmentPattern pattern;
     DisplayAspectState aspect;

@@ -114,10 +114,17 @@ bool Application::LoadStartupData() {
     }
     LoadDisplayAspectRecord(kDisplayAspectFileName, records_.displayAspect, metrics.screen.width,
                             metrics.screen.height);
+    const BoardLayoutRecord& layout = records_.boardLayout;
+    workflows_.LayOutPattern(
+        LayoutValues{layout.xOffset, layout.yOffset, layout.cellWidth, layout.cellHeight, layout.extra});
     if (!ReadLensTable(kLensTableFileName, records_.lenses)) {
         messages_.ShowFileError(kLensTableFileName);
         return false;
     }
+    // With the lens table loaded: gain finding and tracking may run on a usable stored
+    // alignment without going through an alignment first. An unusable record's defaults (a
+    // 4:3 display, no pose) are not forced on a fresh session.
+    if (records_.alignment.grade >= kGradeCoarse) workflows_.RestoreStoredAlignment();
     records_.screenCorrection = LoadScreenCorrection(kScreenCorrectionFileName,
                                                      metrics.screen.width, metrics.screen.height);
     panel_.Reset(desktop_.MainClientSize());

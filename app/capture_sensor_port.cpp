@@ -2,6 +2,7 @@
 
 #include "app/window_messages.h"
 #include "capture/sensor_startup_check.h"
+#include "vision/media_type.h"
 
 namespace zp {
 
@@ -12,8 +13,13 @@ constexpr int32_t kFrameHeight = 240;
 
 CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
                                      const ParamRecord& param, CaptureMessages& messages,
-                                     DriverSetupPaths paths)
-    : capture_(backend), desktop_(desktop), param_(param), messages_(messages), paths_(std::move(paths)) {}
+                                     DriverSetupPaths paths, std::function<double()> monitorClock)
+    : capture_(backend),
+      desktop_(desktop),
+      param_(param),
+      messages_(messages),
+      paths_(std::move(paths)),
+      monitor_(std::move(monitorClock)) {}
 
 CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
@@ -35,10 +41,13 @@ void CaptureSensorPort::Stop() {
     capture_.TeardownGraph();
 }
 
-void CaptureSensorPort::OnMediaType(const BitmapInfoHeader& header) {
-    ResizeFrameRecord(frame_, header);
-    frame_.trackingRoi = frame_.fullRect;
+int32_t CaptureSensorPort::TickResponseMonitor() {
+    // The reset is asked for on the main thread and done here, where the monitor lives.
+    if (monitorResetPending_.exchange(false, std::memory_order_acq_rel)) monitor_.Reset();
+    return monitor_.Tick();
 }
+
+void CaptureSensorPort::OnMediaType(const BitmapInfoHeader& header) { TakeMediaType(frame_, finder_, header); }
 
 void CaptureSensorPort::BindFrame(uint8_t* bytes, std::size_t length) {
     const int rowBytes = frame_.height > 0 ? static_cast<int>(length / static_cast<std::size_t>(frame_.height)) : 0;

@@ -1,7 +1,9 @@
 // The shell's sensor port on the real capture layer: SensorCapture on a device backend, the
-// frame record of the current frame, and the response monitor.
+// frame record of the current frame with its spot finder, and the response monitor.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/desktop.h"
@@ -14,6 +16,7 @@
 #include "capture/sensor_capture.h"
 #include "settings/records.h"
 #include "vision/frame_record.h"
+#include "vision/spot_finder.h"
 
 namespace zp {
 
@@ -21,8 +24,11 @@ class CaptureSensorPort final : public SensorPort, public GraphNotifyTarget {
 public:
     // The parameter record is read when the check and the initial settings run, so it may be
     // loaded after construction.
+    // monitorClock: seconds of a monotonic clock for the response monitor (tests); default the
+    // steady clock.
     CaptureSensorPort(DeviceBackend& backend, Desktop& desktop, const ParamRecord& param,
-                      CaptureMessages& messages, DriverSetupPaths paths);
+                      CaptureMessages& messages, DriverSetupPaths paths,
+                      std::function<double()> monitorClock = {});
     ~CaptureSensorPort() override;
 
     bool StartupCheck() override;
@@ -31,7 +37,8 @@ public:
     void Stop() override;
     bool IsSensorLost() override { return capture_.IsSensorLost(); }
     void ApplyInitialSettings() override { capture_.ApplySensorInit(param_); }
-    int32_t TickResponseMonitor() override { return monitor_.Tick(); }
+    int32_t TickResponseMonitor() override;
+    void ResetResponseMonitor() override { monitorResetPending_.store(true, std::memory_order_release); }
     void OnMediaType(const BitmapInfoHeader& header) override;
     void BindFrame(uint8_t* bytes, std::size_t length) override;
     void SetAutoExposure(bool on) override { capture_.SetAutoExposure(on); }
@@ -40,6 +47,8 @@ public:
 
     SensorCapture& Capture() { return capture_; }
     FrameRecord& Frame() { return frame_; }
+    // Sized with the frame record at every media type.
+    SpotFinder& Finder() { return finder_; }
 
 private:
     SensorCapture capture_;
@@ -47,8 +56,10 @@ private:
     const ParamRecord& param_;
     CaptureMessages& messages_;
     DriverSetupPaths paths_;
-    ResponseMonitor monitor_;
+    ResponseMonitor monitor_;  // capture thread only
+    std::atomic<bool> monitorResetPending_{false};
     FrameRecord frame_;
+    SpotFinder finder_;
 };
 
 }  // namespace zp

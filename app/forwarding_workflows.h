@@ -37,9 +37,11 @@ public:
     void WriteAlignmentRecord() override { Target().WriteAlignmentRecord(); }
     bool ReuseStoredAlignment() override { return Target().ReuseStoredAlignment(); }
     bool RebuildForDisplay() override { return Target().RebuildForDisplay(); }
+    void RestoreStoredAlignment() override { Target().RestoreStoredAlignment(); }
     void SetBoardGeometry(const BoardGeometry& geometry) override { Target().SetBoardGeometry(geometry); }
     void OnScreenResized(int width, int height) override { Target().OnScreenResized(width, height); }
     void RelayoutPattern() override { Target().RelayoutPattern(); }
+    void LayOutPattern(const LayoutValues& values) override { Target().LayOutPattern(values); }
     void SetPattern(int32_t kind, int32_t corner) override { Target().SetPattern(kind, corner); }
     int32_t PatternKind() const override { return Target().PatternKind(); }
     void PointerForget() override { Target().PointerForget(); }

@@ -101,6 +101,7 @@ void Application::EnterMode(int32_t mode) {
                 return;
             }
             modes_.ResetToTracking();
+            sensor_.ResetResponseMonitor();
             workflows_.StartTracking();
             break;
         default:

@@ -14,6 +14,10 @@ void ScreenTuningPanel::Reset(DesktopSize clientSize) {
     open_ = false;
     dirty_ = false;
     selected_ = 0;
+    CentreIn(clientSize);
+}
+
+void ScreenTuningPanel::CentreIn(DesktopSize clientSize) {
     const int left = (clientSize.width - kWidth) / 2;
     const int top = (clientSize.height - kHeight) / 2;
     rect_ = {left, top, left + kWidth, top + kHeight};

@@ -17,6 +17,8 @@ public:
 
     // Closed, line 0, clean, the panel centred in the client area.
     void Reset(DesktopSize clientSize);
+    // Centred in the client area as it is now; selection and dirty state stay.
+    void CentreIn(DesktopSize clientSize);
 
     bool IsOpen() const { return open_; }
     void SetOpen(bool open) { open_ = open; }

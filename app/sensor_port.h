@@ -33,6 +33,9 @@ public:
 
     // Main thread, in mode switches: 1 while an alignment runs.
     virtual void SetAutoExposure(bool on) = 0;
+    // Main thread, when tracking starts: the frame-rate measurement begins afresh with the next
+    // frame, so the slow frames of an alignment never count towards tracking's first verdict.
+    virtual void ResetResponseMonitor() = 0;
 };
 
 }  // namespace zp

@@ -31,9 +31,11 @@ public:
     void WriteAlignmentRecord() override {}
     bool ReuseStoredAlignment() override { return false; }
     bool RebuildForDisplay() override { return false; }
+    void RestoreStoredAlignment() override {}
     void SetBoardGeometry(const BoardGeometry&) override {}
     void OnScreenResized(int, int) override {}
     void RelayoutPattern() override {}
+    void LayOutPattern(const LayoutValues&) override {}
     void SetPattern(int32_t kind, int32_t) override { patternKind_ = kind; }
     int32_t PatternKind() const override { return patternKind_; }
     void PointerForget() override {}

@@ -89,8 +89,12 @@ void Application::OnDisplayChange() {
 
 void Application::OnNcCalcSize() {
     if (!mainWindowCreated_ || modes_.mode.Load() <= ModeInitialized) return;
+    // A running step reads the nodes.
+    ScopedFrameSuspension held(gates_);
     workflows_.RelayoutPattern();
     ComputeStatusLineRect();
+    // The board may have moved; the window is not always resized with it.
+    desktop_.Invalidate();
 }
 
 void Application::ClearSettleState() {
@@ -162,6 +166,9 @@ void Application::SkipToHotSpotCheck() {
 
 void Application::OpenPanel() {
     if (modes_.mode.Load() != ModeTrack) return;
+    // Start-up measured a window not yet laid out (or since resized): centre it in the client
+    // area as it is shown now.
+    panel_.CentreIn(desktop_.MainClientSize());
     panel_.SetOpen(true);
     desktop_.InvalidateRect(panel_.Rect());
 }

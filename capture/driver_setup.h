@@ -1,7 +1,7 @@
 // The sensor's driver package: how much of it is installed under the system folder, and
 // registering its INF again. The system folder stands for the Windows directory of the
-// package's own layout; it is a folder the platform layer names (by default
-// "<data folder>/sysroot"), so nothing outside the program's own folders is ever changed.
+// package's own layout; it is a folder the platform layer names (the program uses
+// "<data folder>/system"), so nothing outside the program's own folders is ever changed.
 #pragma once
 
 #include <chrono>

@@ -669,7 +669,7 @@ void QtDesktop::WatchScreen(QScreen* screen) {
     watchedScreen_ = screen;
     if (screen != nullptr) {
         connect(screen, &QScreen::geometryChanged, this, &QtDesktop::OnDisplayChanged);
-        connect(screen, &QScreen::availableGeometryChanged, this, [this] { RefreshMetrics(); });
+        connect(screen, &QScreen::availableGeometryChanged, this, &QtDesktop::OnWorkAreaChanged);
     }
 }
 
@@ -677,6 +677,15 @@ void QtDesktop::OnDisplayChanged() {
     RefreshMetrics();
     if (mainWindow_ != nullptr) {
         Deliver(WM_DISPLAYCHANGE, 0, 0);
+    }
+}
+
+void QtDesktop::OnWorkAreaChanged() {
+    RefreshMetrics();
+    // A panel or dock came or went: the maximised window's frame follows the work area, and the
+    // logic lays its pattern out again, as a window hears of its new frame.
+    if (mainWindow_ != nullptr) {
+        Deliver(WM_NCCALCSIZE, 0, 0);
     }
 }
 

@@ -158,6 +158,7 @@ private:
     void RefreshMetrics();
     void WatchScreen(QScreen* screen);
     void OnDisplayChanged();
+    void OnWorkAreaChanged();
     void RunOnMain(std::function<void()> work);
     void ApplyState(Qt::WindowStates state);
 

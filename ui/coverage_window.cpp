@@ -16,6 +16,7 @@ void PaintCoverage(QPainter& painter, const QRect& area, const QPolygon& outline
 CoverageWindow::CoverageWindow(const QRect& desktop, const QPolygon& outline, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       outline_(outline) {
+    setObjectName(QStringLiteral("zorvanePennixClassOut"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setCursor(Qt::ArrowCursor);

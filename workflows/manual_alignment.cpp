@@ -128,6 +128,11 @@ void StartManualAlignment(WorkflowContext& ctx, WorkflowState& st) {
     if (ctx.frame.blackReference.empty() || ctx.frame.whiteReference.empty()) PrepareAlignmentImages(ctx.frame);
     st.align.minCorners = kManualMinCorners;
     st.manual.redrawRequest = 0;
+    // The dots sit on the board's nodes: laid out for the present work area with the stored
+    // values, as auto alignment does. Here on the main thread only: a restart comes from the
+    // capture thread, while the painter reads the nodes, and a display change lays out anew.
+    ctx.pattern.Layout(ctx.pattern.Values(), ctx.host.PatternMetrics());
+    ctx.aspect.RefreshDesktop(ctx.host);
     RestartManualAlignment(ctx, st);
     st.manual.noSpotFrames = 0;
     st.manual.inputState = kInputNone;

@@ -127,6 +127,21 @@ bool PenWorkflows::RebuildForDisplay() {
     return zp::RebuildForDisplay(a, ctx_.alignment.pointSet) == kStepFinished;
 }
 
+void PenWorkflows::RestoreStoredAlignment() {
+    const AlignmentRecord& stored = ctx_.alignment;
+    ctx_.aspect.SetDisplayAspect(stored.displayAspect.x, stored.displayAspect.y);
+    // A pose means something only with the lens it was estimated with.
+    if (stored.lensIndex >= 0 && stored.lensIndex < ctx_.lenses.count) {
+        AlignmentContext a = Alignment();
+        SelectLensRecord(a, stored.lensIndex);
+        LensModel lens = ctx_.model.Lens();
+        lens.cx = stored.principalPoint.x;
+        lens.cy = stored.principalPoint.y;
+        if (IsUsableLens(lens)) ctx_.model.SetLens(lens);
+    }
+    ctx_.model.SetPose(PoseVector{stored.pose.translation, stored.pose.rotation});
+}
+
 void PenWorkflows::SetBoardGeometry(const BoardGeometry& geometry) {
     ctx_.pattern.SetBoardSize(geometry.boardColumns, geometry.boardRows);
 }
@@ -138,6 +153,8 @@ void PenWorkflows::OnScreenResized(int, int) {
 }
 
 void PenWorkflows::RelayoutPattern() { ctx_.pattern.Layout(ctx_.pattern.Values(), ctx_.host.PatternMetrics()); }
+
+void PenWorkflows::LayOutPattern(const LayoutValues& values) { ctx_.pattern.Layout(values, ctx_.host.PatternMetrics()); }
 
 void PenWorkflows::SetPattern(int32_t patternKind, int32_t cornerIndex) {
     ctx_.pattern.patternKind = patternKind;

@@ -38,10 +38,12 @@ public:
     void WriteAlignmentRecord() override;
     bool ReuseStoredAlignment() override;
     bool RebuildForDisplay() override;
+    void RestoreStoredAlignment() override;
 
     void SetBoardGeometry(const BoardGeometry& geometry) override;
     void OnScreenResized(int screenWidth, int screenHeight) override;
     void RelayoutPattern() override;
+    void LayOutPattern(const LayoutValues& values) override;
     void SetPattern(int32_t patternKind, int32_t cornerIndex) override;
     int32_t PatternKind() const override;
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "board/alignment_pattern.h"
 #include "board/board_geometry.h"
 
 namespace zp {
@@ -62,6 +63,10 @@ public:
     virtual bool ReuseStoredAlignment() = 0;
     // Rebuilds the camera model for a changed display from the stored point set.
     virtual bool RebuildForDisplay() = 0;
+    // Start-up: the stored alignment's lens (with its principal point), pose and display aspect
+    // become the camera model's and the display-aspect state's, so gain finding and tracking
+    // can run on it without a new alignment.
+    virtual void RestoreStoredAlignment() = 0;
 
     // ---- Display and pattern ---------------------------------------------------------------
     // The alignment pattern draws the chessboard with this geometry.
@@ -70,6 +75,9 @@ public:
     virtual void OnScreenResized(int screenWidth, int screenHeight) = 0;
     // WM_NCCALCSIZE: the pattern's layout with its stored values.
     virtual void RelayoutPattern() = 0;
+    // Start-up: the pattern is laid out with the chessboard layout record, whose values it
+    // keeps for every later layout.
+    virtual void LayOutPattern(const LayoutValues& values) = 0;
     virtual void SetPattern(int32_t patternKind, int32_t cornerIndex) = 0;
     virtual int32_t PatternKind() const = 0;
 

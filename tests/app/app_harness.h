@@ -105,6 +105,7 @@ public:
     void OnMediaType(const BitmapInfoHeader&) override { ++mediaTypes; }
     void BindFrame(uint8_t*, std::size_t) override { ++boundFrames; }
     void SetAutoExposure(bool on) override { autoExposure = on; }
+    void ResetResponseMonitor() override { ++monitorResets; }
 
     bool startupOk = true;
     bool buildOk = true;
@@ -115,6 +116,7 @@ public:
     std::atomic<int> mediaTypes{0};
     std::atomic<int> boundFrames{0};
     std::atomic<bool> autoExposure{false};
+    std::atomic<int> monitorResets{0};
     FrameSink* sink_ = nullptr;
 };
 
@@ -133,6 +135,7 @@ public:
         results_.push_back({result, messageId});
     }
     std::function<void()> onStart;               // runs inside every Start…
+    std::function<void()> onRelayoutPattern;     // runs inside RelayoutPattern
     TrackedPoint trackedPoint{100, 100};
     bool coverageOutside = false;
     bool coverageRealign = false;
@@ -146,6 +149,8 @@ public:
     std::atomic<int> saves{0}, writes{0}, forgets{0}, moves{0}, parks{0}, reuses{0}, rebuilds{0};
     std::atomic<int> measuringStarts{0}, repeatClears{0}, profileResets{0}, aspectTakes{0};
     std::atomic<int> resizes{0}, patternRelayouts{0}, hotSpotClears{0};
+    std::atomic<int> storedRestores{0};
+    std::vector<LayoutValues> layoutValues;  // every LayOutPattern, in order
     std::atomic<int32_t> patternKind{0}, cornerIndex{0};
     std::vector<uint32_t> manualInputs;
     BoardGeometry board;
@@ -184,10 +189,15 @@ public:
     void WriteAlignmentRecord() override { ++writes; }
     bool ReuseStoredAlignment() override { ++reuses; return reuseStored; }
     bool RebuildForDisplay() override { ++rebuilds; return rebuildOk; }
+    void RestoreStoredAlignment() override { ++storedRestores; }
 
     void SetBoardGeometry(const BoardGeometry& geometry) override { board = geometry; }
     void OnScreenResized(int, int) override { ++resizes; }
-    void RelayoutPattern() override { ++patternRelayouts; }
+    void RelayoutPattern() override {
+        ++patternRelayouts;
+        if (onRelayoutPattern) onRelayoutPattern();
+    }
+    void LayOutPattern(const LayoutValues& values) override { layoutValues.push_back(values); }
     void SetPattern(int32_t kind, int32_t corner) override {
         patternKind = kind;
         cornerIndex = corner;

@@ -184,9 +184,11 @@ TEST(ForwardingWorkflowsTest, WaitsUntilATargetIsSetAndAfterItIsCleared) {
         void WriteAlignmentRecord() override {}
         bool ReuseStoredAlignment() override { return true; }
         bool RebuildForDisplay() override { return true; }
+        void RestoreStoredAlignment() override {}
         void SetBoardGeometry(const BoardGeometry&) override {}
         void OnScreenResized(int, int) override {}
         void RelayoutPattern() override {}
+        void LayOutPattern(const LayoutValues&) override {}
         void SetPattern(int32_t, int32_t) override {}
         int32_t PatternKind() const override { return 7; }
         void PointerForget() override {}

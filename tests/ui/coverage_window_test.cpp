@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CoverageWindowTest, CoversTheDesktopFramelessOnTopAndPaintsTheOutline) {
     const QRect desktop(0, 0, 800, 600);
     CoverageWindow window(desktop, DentedOutline(), nullptr);
+    EXPECT_EQ(window.objectName(), QStringLiteral("zorvanePennixClassOut"));
     EXPECT_TRUE(window.isWindow());
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

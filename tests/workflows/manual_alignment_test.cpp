@@ -152,5 +152,21 @@ TEST(ManualAlignment, FirstPressPreparesTheThresholdWithTheWaitCursor) {
     EXPECT_EQ(f.frame.threshold.at<uint8_t>(100, 100), 30 + f.param.thresholdStages[1].thresGap);
 }
 
+// The dots sit on the board's nodes: a start lays the board out for the work area of the
+// moment, with the layout values the pattern keeps, and reads the desktop size again.
+TEST(ManualAlignment, StartLaysTheBoardOutForTheWorkAreaOfTheMoment) {
+    PenFixture f;
+    f.pattern.Layout(LayoutValues{10, 5, 60, 60, 0}, f.host.PatternMetrics());
+    f.host.desktop = {800, 600};  // work area 800 x 600, line height 16, no frame metrics
+    f.host.modes.ResetToManualAlign();
+    StartManualAlignment(f.ctx, f.st);
+    // Cells 780 / 8 = 97 wide and (590 - 48) / 6 = 90 high, at 60 %: 58 x 54. The 464 x 324
+    // board centred at (400, 319) gives (168, 157), moved by 10 % of 800 and 5 % of 600.
+    EXPECT_EQ(f.pattern.NodePosition(0, 0), cv::Point(248, 187));
+    EXPECT_EQ(f.pattern.NodePosition(1, 1), cv::Point(306, 241));
+    EXPECT_EQ(f.aspect.desktopWidth, 800);
+    EXPECT_EQ(f.aspect.desktopHeight, 600);
+}
+
 }  // namespace
 }  // namespace zp

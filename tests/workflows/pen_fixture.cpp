@@ -1,6 +1,7 @@
 #include "pen_fixture.h"
 
 #include "vision/image_ops.h"
+#include "vision/media_type.h"
 
 namespace zp::test {
 
@@ -9,9 +10,8 @@ PenFixture::PenFixture(int width, int height) {
     header.biWidth = width;
     header.biHeight = height;
     header.biBitCount = 24;
-    ResizeFrameRecord(frame, header);
-    SetFrameSize(finder, frame.work);
-    frame.trackingRoi = frame.fullRect;
+    // The program's own media-type path sizes the frame record and the spot finder.
+    TakeMediaType(frame, finder, header);
     pixels = cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0));
     frame.colour = pixels;
     aspect.SetCameraSizes(width, height, width, height);

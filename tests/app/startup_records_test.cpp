@@ -1,0 +1,40 @@
+// What start-up hands the workflows from the data files before any workflow runs: the chessboard
+// layout record and a usable stored alignment.
+#include <gtest/gtest.h>
+
+#include "tests/app/app_harness.h"
+
+namespace zp::testing {
+namespace {
+
+using StartupRecords = AppHarness;
+
+TEST_F(StartupRecords, TheLayoutRecordLaysThePatternOut) {
+    ASSERT_EQ(WriteBoardLayoutRecord(kBoardLayoutFileName, BoardLayoutRecord{10, 5, 60, 70, 7}), FileResult::Ok);
+    ASSERT_TRUE(StartApp());
+    ASSERT_EQ(workflows_.layoutValues.size(), 1u);
+    const LayoutValues& v = workflows_.layoutValues[0];
+    EXPECT_EQ(v.xOffset, 10);
+    EXPECT_EQ(v.yOffset, 5);
+    EXPECT_EQ(v.widthPercent, 60);
+    EXPECT_EQ(v.heightPercent, 70);
+    EXPECT_EQ(v.extra, 7);
+}
+
+TEST_F(StartupRecords, OnlyAUsableStoredAlignmentIsPutInPlace) {
+    const struct {
+        int32_t grade;
+        int restores;
+    } cases[] = {{kGradeNotAligned, 0}, {kGradeBad, 0}, {kGradeCoarse, 1}, {kGradeGood, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grade);
+        StoreAlignmentGrade(c.grade);
+        workflows_.storedRestores = 0;
+        ASSERT_TRUE(StartApp());
+        EXPECT_EQ(workflows_.storedRestores.load(), c.restores);
+        app_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zp::testing
