@@ -120,6 +120,8 @@ bool Application::LoadStartupData() {
     }
     records_.screenCorrection = LoadScreenCorrection(kScreenCorrectionFileName,
                                                      metrics.screen.width, metrics.screen.height);
+    records_.pen = LoadPenSettings(kPenSettingsFileName);
+    ApplyPenSettings();
     panel_.Reset(desktop_.MainClientSize());
 
     const DesktopRect screenRect{0, 0, metrics.screen.width, metrics.screen.height};
@@ -220,6 +222,7 @@ void Application::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     gates_.framesSuspended = 1;
+    workflows_.PointerReleaseButtons();
 
     ReleaseSplash();
     if (hotKeyRegistered_) {

@@ -26,6 +26,7 @@ public:
     ~CaptureSensorPort() override;
 
     bool StartupCheck() override;
+    void SetReceiverRequired(bool required) override { receiverRequired_ = required; }
     bool BuildGraph(FrameSink& sink) override;
     std::string ErrorText() const override { return capture_.ErrorText(); }
     void Stop() override;
@@ -49,6 +50,7 @@ private:
     DriverSetupPaths paths_;
     ResponseMonitor monitor_;
     FrameRecord frame_;
+    bool receiverRequired_ = true;
 };
 
 }  // namespace zp

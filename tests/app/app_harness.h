@@ -105,8 +105,10 @@ public:
     void OnMediaType(const BitmapInfoHeader&) override { ++mediaTypes; }
     void BindFrame(uint8_t*, std::size_t) override { ++boundFrames; }
     void SetAutoExposure(bool on) override { autoExposure = on; }
+    void SetReceiverRequired(bool required) override { receiverRequired = required; }
 
     bool startupOk = true;
+    std::atomic<bool> receiverRequired{true};
     bool buildOk = true;
     bool lost = false;
     std::atomic<int32_t> verdict{0};
@@ -146,6 +148,8 @@ public:
     std::atomic<int> saves{0}, writes{0}, forgets{0}, moves{0}, parks{0}, reuses{0}, rebuilds{0};
     std::atomic<int> measuringStarts{0}, repeatClears{0}, profileResets{0}, aspectTakes{0};
     std::atomic<int> resizes{0}, patternRelayouts{0}, hotSpotClears{0};
+    std::atomic<int> spotsOutside{0}, buttonReleases{0};
+    TipButtonSettings tipButton;
     std::atomic<int32_t> patternKind{0}, cornerIndex{0};
     std::vector<uint32_t> manualInputs;
     BoardGeometry board;
@@ -200,6 +204,9 @@ public:
         ++moves;
     }
     void PointerMoveToClientPoint(int, int) override { ++parks; }
+    void SetTipButton(const TipButtonSettings& settings) override { tipButton = settings; }
+    void PointerSpotOutside() override { ++spotsOutside; }
+    void PointerReleaseButtons() override { ++buttonReleases; }
 
     bool HotSpotsEmpty() const override { return hotSpotsEmpty; }
     void ClearHotSpots() override { ++hotSpotClears; }
