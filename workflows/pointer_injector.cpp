@@ -67,11 +67,22 @@ void PointerInjector::SendEventsLocked(const TipEvents& events) {
             SendLocked(e.point.x, e.point.y);
             continue;
         }
-        // A button at the point the pointer was last sent to goes where the pointer is; at
-        // another point (a double-click's second tap) the pointer goes there with it.
-        if (e.point != lastRequested_) {
+        // A button at the point the pointer was last sent to goes where the pointer is. A press
+        // on the previous press's point (a double-click's second tap) goes exactly where that
+        // one went; at any other point the pointer goes there with the button.
+        const bool press = e.kind == TipEvent::Press;
+        if (press && pressMade_ && e.point == lastPressPoint_) {
+            lastRequested_ = e.point;
+            last_ = e.point;
+            lastAbsolute_ = lastPressAbsolute_;
+        } else if (e.point != lastRequested_) {
             lastRequested_ = e.point;
             lastAbsolute_ = ToAbsoluteLocked(e.point.x, e.point.y);
+        }
+        if (press) {
+            pressMade_ = true;
+            lastPressPoint_ = e.point;
+            lastPressAbsolute_ = lastAbsolute_;
         }
         if (output_ != nullptr) {
             output_->ButtonAbsolute(lastAbsolute_.x, lastAbsolute_.y, e.button, e.kind == TipEvent::Press);

@@ -74,6 +74,9 @@ private:
     cv::Point2f last_{-1.0f, -1.0f};
     cv::Point lastAbsolute_{0, 0};
     cv::Point2f lastRequested_{-1.0f, -1.0f};  // the point of the last move, before the dead band
+    bool pressMade_ = false;
+    cv::Point2f lastPressPoint_;    // the last press's point, as the tip button named it
+    cv::Point lastPressAbsolute_;   // ... and where it went
     TipButton tip_;
     std::function<int64_t()> clock_;
 };

@@ -84,6 +84,18 @@ TEST_F(TipInjector, AStrokePressesWhereThePointerRestsAndReleasesWhereItEnded) {
     EXPECT_FALSE(injector.TipButtonHeld());
 }
 
+TEST_F(TipInjector, ADoubleClicksSecondTapGoesExactlyWhereTheFirstWent) {
+    // The first tap arms at (100.5, 100.5) while the dead band holds the pointer at (100, 100).
+    injector.MoveTo(100.0f, 100.0f);
+    injector.MoveTo(100.5f, 100.5f);
+    Lift();
+    injector.MoveTo(102.0f, 102.0f);
+    injector.MoveTo(102.0f, 102.0f);
+    Lift();
+    EXPECT_EQ(out.Buttons(), (std::vector<std::string>{"down left " + At(100, 100), "up left " + At(100, 100),
+                                                       "down left " + At(100, 100), "up left " + At(100, 100)}));
+}
+
 TEST_F(TipInjector, ParkingThePointerLetsTheButtonUpBeforeItMoves) {
     StartStroke();
     injector.MoveToClientPoint({45, 45}, {0, 0});
