@@ -45,6 +45,8 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
       messages_(strings_, presenter_, &opener_),
       workflows_(workflows ? std::move(workflows) : std::make_unique<WaitingWorkflows>()) {
     forwarding_.SetTarget(workflows_.get());
+    // A box takes the user's attention, so a pen button held down must not stay down under it.
+    presenter_.SetBeforeBox([this] { forwarding_.PointerReleaseButtons(); });
     appMessages_ = std::make_unique<TextMessages>(
         messages_,
         [this] {

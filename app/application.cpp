@@ -127,6 +127,8 @@ bool Application::LoadStartupData() {
     if (records_.alignment.grade >= kGradeCoarse) workflows_.RestoreStoredAlignment();
     records_.screenCorrection = LoadScreenCorrection(kScreenCorrectionFileName,
                                                      metrics.screen.width, metrics.screen.height);
+    records_.pen = LoadPenSettings(kPenSettingsFileName);
+    ApplyPenSettings();
     panel_.Reset(desktop_.MainClientSize());
 
     const DesktopRect screenRect{0, 0, metrics.screen.width, metrics.screen.height};
@@ -236,6 +238,7 @@ void Application::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     gates_.framesSuspended = 1;
+    workflows_.PointerReleaseButtons();
 
     ReleaseSplash();
     if (hotKeyRegistered_) {

@@ -19,6 +19,7 @@
 #include "board/board_geometry.h"
 #include "capture/frame_sink.h"
 #include "settings/lens_table.h"
+#include "settings/pen_settings.h"
 #include "settings/records.h"
 #include "settings/screen_correction.h"
 #include "workflows/frame_gates.h"
@@ -44,6 +45,7 @@ struct AppRecords {
     DisplayAspectRecord displayAspect;
     LensTable lenses;
     ScreenCorrection screenCorrection;
+    PenSettings pen;
 };
 
 // Status-text ids kept from start-up: the mode names, the prompts and three notices.
@@ -141,6 +143,8 @@ public:
     void RunGainLevelDialog();
     void RunDisplayAspectDialog();
     void RunIntroductionDialog();
+    // The pen's button settings (the tip-as-button mode); they take effect at once.
+    void RunPenButtonDialog();
     // Ctrl+Z at manual alignment's hot spot question: go on to the hot spot check.
     void SkipToHotSpotCheck();
     bool WantsWaitCursor() const { return workflows_.ManualWaitCursor(); }
@@ -182,6 +186,9 @@ private:
     void RecordScreenSize();
     void ComputeStatusLineRect();
     void CopyGainLevels();
+    // Hands the pen settings to the pointer and tells the sensor check whether the receiver is
+    // needed.
+    void ApplyPenSettings();
     void ReleaseSplash();
     void GiveUpTray();
     bool WindowHiddenOrMinimized() const;

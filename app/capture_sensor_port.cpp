@@ -24,7 +24,8 @@ CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
 CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
 bool CaptureSensorPort::StartupCheck() {
-    return SensorStartupCheck(capture_, param_, paths_, messages_);
+    return SensorStartupCheck(capture_, param_, paths_, messages_, std::chrono::milliseconds(1000),
+                              receiverRequired_);
 }
 
 bool CaptureSensorPort::BuildGraph(FrameSink& sink) {

@@ -32,6 +32,7 @@ public:
     ~CaptureSensorPort() override;
 
     bool StartupCheck() override;
+    void SetReceiverRequired(bool required) override { receiverRequired_ = required; }
     bool BuildGraph(FrameSink& sink) override;
     std::string ErrorText() const override { return capture_.ErrorText(); }
     void Stop() override;
@@ -60,6 +61,7 @@ private:
     std::atomic<bool> monitorResetPending_{false};
     FrameRecord frame_;
     SpotFinder finder_;
+    bool receiverRequired_ = true;
 };
 
 }  // namespace zp

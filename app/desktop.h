@@ -105,6 +105,7 @@ enum class DialogId : int {
     Introduction = 106,   // 1 when left with its "open the introduction" button
     DisplayAspect = 110,  // 1 when the display aspect changed so that alignment data must follow
     GainLevel = 112,      // 1 OK, 2 Cancel; the logic re-reads the option record either way
+    PenButton = 120,      // the pen's button settings; 1 when they were changed and written
 };
 
 enum class CursorKind { Arrow, Wait };

@@ -23,6 +23,7 @@ MessageBoxRequest DesktopMessagePresenter::ToBoxRequest(const MessageRequest& re
 }
 
 int DesktopMessagePresenter::Present(const MessageRequest& request) {
+    if (beforeBox_) beforeBox_();
     return desktop_.ShowMessageBox(ToBoxRequest(request));
 }
 

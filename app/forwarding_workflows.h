@@ -47,6 +47,9 @@ public:
     void PointerForget() override { Target().PointerForget(); }
     void PointerMoveTo(TrackedPoint point) override { Target().PointerMoveTo(point); }
     void PointerMoveToClientPoint(int x, int y) override { Target().PointerMoveToClientPoint(x, y); }
+    void SetTipButton(const TipButtonSettings& settings) override { Target().SetTipButton(settings); }
+    void PointerSpotOutside() override { Target().PointerSpotOutside(); }
+    void PointerReleaseButtons() override { Target().PointerReleaseButtons(); }
     bool HotSpotsEmpty() const override { return Target().HotSpotsEmpty(); }
     void ClearHotSpots() override { Target().ClearHotSpots(); }
     void MarkSensorProfileNotApplied() override { Target().MarkSensorProfileNotApplied(); }

@@ -177,6 +177,8 @@ void Application::CompleteTracking() {
         const float height = static_cast<float>(screenHeight_.Load());
         if (point.x >= 0.0f && point.x < width && point.y >= 0.0f && point.y < height) {
             workflows_.PointerMoveTo(point);
+        } else {
+            workflows_.PointerSpotOutside();
         }
     }
 }

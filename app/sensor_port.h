@@ -17,6 +17,8 @@ public:
     // Device presence and driver check; true when the receiver and the sensor are there and the
     // sensor is bound. Every other outcome has shown its message.
     virtual bool StartupCheck() = 0;
+    // False when the pen's light is its button: a missing RF receiver is then no reason to stop.
+    virtual void SetReceiverRequired(bool /*required*/) {}
     // Builds and runs the capture graph delivering 320 x 240 frames to the sink.
     virtual bool BuildGraph(FrameSink& sink) = 0;
     virtual std::string ErrorText() const = 0;

@@ -7,7 +7,7 @@ namespace zp {
 namespace {
 constexpr uint32_t kSettingsCommands[] = {CmdOptions, CmdGainLevel, CmdReserved40009,
                                           CmdDisplayAspect, CmdSystemAspect, CmdAccuracy,
-                                          CmdHelp, CmdVersion};
+                                          CmdHelp, CmdVersion, CmdPenButton};
 }  // namespace
 
 MessageResult WindowProcedure::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -150,6 +150,7 @@ void WindowProcedure::OnCommand(uint32_t commandId) {
         case CmdHelp: app_.Messages().OpenReadme(app_.LanguageCode()); break;
         case CmdIntroduction: app_.RunIntroductionDialog(); break;
         case CmdVersion: app_.GetDesktop().RunDialog(DialogId::Version); break;
+        case CmdPenButton: app_.RunPenButtonDialog(); break;
         default: break;
     }
 }

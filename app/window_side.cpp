@@ -149,6 +149,10 @@ void Application::RunDisplayAspectDialog() {
     }
 }
 
+void Application::RunPenButtonDialog() {
+    if (desktop_.RunDialog(DialogId::PenButton) == 1) ApplyPenSettings();
+}
+
 void Application::RunIntroductionDialog() {
     if (desktop_.RunDialog(DialogId::Introduction) == 1) messages_.OpenIntro(languageCode_);
 }

@@ -5,7 +5,8 @@
 namespace zp {
 
 bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const DriverSetupPaths& paths,
-                        CaptureMessages& messages, std::chrono::milliseconds releaseWait) {
+                        CaptureMessages& messages, std::chrono::milliseconds releaseWait,
+                        bool receiverRequired) {
     const SensorIdentity identity = SensorIdentityFromRecord(record);
     DriverSetup setup(identity.vidPid, paths);
     setup.SetReleaseWait(releaseWait);
@@ -15,7 +16,10 @@ bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const 
     case kPresenceListUnavailable: messages.ShowSystemError(listError); return false;
     case kPresenceNeither:
     case kPresenceDongleOnly: messages.ShowFatal(kMsgSensorNotFound); return false;
-    case kPresenceSensorOnly: messages.ShowFatal(kMsgDongleNotFound); return false;
+    case kPresenceSensorOnly:
+        if (!receiverRequired) break;
+        messages.ShowFatal(kMsgDongleNotFound);
+        return false;
     default: break;
     }
 

@@ -10,7 +10,9 @@
 namespace zp {
 
 // True when the sensor is open and ready; false when start-up must end (one message shown).
+// Without `receiverRequired` (a pen whose light is its button) the RF receiver may be absent.
 bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const DriverSetupPaths& paths,
-                        CaptureMessages& messages, std::chrono::milliseconds releaseWait = std::chrono::milliseconds(1000));
+                        CaptureMessages& messages, std::chrono::milliseconds releaseWait = std::chrono::milliseconds(1000),
+                        bool receiverRequired = true);
 
 }  // namespace zp

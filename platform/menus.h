@@ -34,6 +34,7 @@ inline constexpr MenuItem kSettingItems[] = {
     {40007, "&Common Setting..."},
     {40008, "Gain &Level Setting..."},
     {40010, "Display Aspect..."},
+    {40020, "&Pen Button..."},
     {0, ""},
     {40011, "Test &Button\tF2"},
     {0, ""},

@@ -49,8 +49,12 @@ UinputPointerOutput::UinputPointerOutput(const std::string& deviceFile) {
 }
 
 bool UinputPointerOutput::Create(int fd) {
-    // A left button makes desktops treat the device as a pointer; no button event is ever sent.
-    if (ioctl(fd, UI_SET_EVBIT, EV_KEY) != 0 || ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) != 0) return false;
+    // The buttons also make desktops treat the device as a pointer (an absolute mouse, like a
+    // virtual machine's tablet); they are pressed only when the pen's light is its button.
+    if (ioctl(fd, UI_SET_EVBIT, EV_KEY) != 0 || ioctl(fd, UI_SET_KEYBIT, BTN_LEFT) != 0 ||
+        ioctl(fd, UI_SET_KEYBIT, BTN_RIGHT) != 0) {
+        return false;
+    }
     if (ioctl(fd, UI_SET_EVBIT, EV_ABS) != 0 || ioctl(fd, UI_SET_ABSBIT, ABS_X) != 0 ||
         ioctl(fd, UI_SET_ABSBIT, ABS_Y) != 0) {
         return false;
@@ -86,6 +90,16 @@ bool UinputPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     const bool y = WriteEvent(fd_, EV_ABS, ABS_Y, std::clamp(ay, 0, kAxisMax));
     const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
     return x && y && syn;
+}
+
+bool UinputPointerOutput::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ < 0) return false;
+    const bool x = WriteEvent(fd_, EV_ABS, ABS_X, std::clamp(ax, 0, kAxisMax));
+    const bool y = WriteEvent(fd_, EV_ABS, ABS_Y, std::clamp(ay, 0, kAxisMax));
+    const bool key = WriteEvent(fd_, EV_KEY, button == PointerButton::Right ? BTN_RIGHT : BTN_LEFT, down ? 1 : 0);
+    const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
+    return x && y && key && syn;
 }
 
 }  // namespace zp

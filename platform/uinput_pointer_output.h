@@ -23,6 +23,8 @@ public:
     // Why the device could not be created; empty when it was.
     const std::string& Error() const { return error_; }
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
+    // The position and the button change in one report.
+    bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
 
 private:
     bool Create(int fd);

@@ -56,4 +56,17 @@ bool XTestPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     return sent;
 }
 
+bool XTestPointerOutput::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!connection_) return false;
+    Connection& c = *connection_;
+    const int x = AbsoluteToPixel(ax, c.width);
+    const int y = AbsoluteToPixel(ay, c.height);
+    const unsigned int number = button == PointerButton::Right ? 3 : 1;
+    const bool moved = XTestFakeMotionEvent(c.display, c.screen, x, y, CurrentTime) != 0;
+    const bool pressed = XTestFakeButtonEvent(c.display, number, down ? True : False, CurrentTime) != 0;
+    XFlush(c.display);
+    return moved && pressed;
+}
+
 }  // namespace zp

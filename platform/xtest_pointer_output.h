@@ -21,6 +21,8 @@ public:
     bool Available() const;
     // 0 ... 65535 on each axis spans the default screen, rounded to the nearest pixel.
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
+    // A motion to the point, then button 1 (left) or 3 (right) pressed or released there.
+    bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
 
 private:
     struct Connection;

@@ -22,6 +22,22 @@ void PointerRecorder::RecordAbsolute(double seconds, int32_t dx, int32_t dy) {
     RecordMove(seconds, {dx * desktop_.width / 65535.0, dy * desktop_.height / 65535.0});
 }
 
+void PointerRecorder::RecordButton(double seconds, int32_t dx, int32_t dy, PointerButton button, bool down) {
+    PointerButtonEvent e;
+    e.time = seconds;
+    e.pointer = {dx * desktop_.width / 65535.0, dy * desktop_.height / 65535.0};
+    e.button = button;
+    e.down = down;
+    std::lock_guard<std::mutex> lock(mutex_);
+    e.movesBefore = moves_.size();
+    buttons_.push_back(e);
+}
+
+std::vector<PointerButtonEvent> PointerRecorder::Buttons() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return buttons_;
+}
+
 std::vector<PointerMove> PointerRecorder::Moves() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return moves_;

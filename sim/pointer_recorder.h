@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "sim/pen_path.h"
+#include "workflows/pointer_output.h"
 
 namespace zp::sim {
 
@@ -17,6 +18,15 @@ struct PointerMove {
     cv::Point2d pointer;  // where the program put the pointer (screen pixels)
     PenState pen;         // where the pen was
     double error = 0.0;   // distance, when the pen was lit
+};
+
+// A button pressed or released, between the moves recorded before and after it.
+struct PointerButtonEvent {
+    double time = 0.0;
+    cv::Point2d pointer;      // screen pixels
+    PointerButton button = PointerButton::Left;
+    bool down = true;
+    std::size_t movesBefore = 0;  // how many moves were recorded before it
 };
 
 struct PointerSummary {
@@ -38,8 +48,12 @@ public:
     void RecordMove(double seconds, cv::Point2d pointer);
     // A move in absolute pointer units (0 ... 65535 across the desktop).
     void RecordAbsolute(double seconds, int32_t dx, int32_t dy);
+    // A button event at an absolute pointer position.
+    void RecordButton(double seconds, int32_t dx, int32_t dy, PointerButton button, bool down);
 
     std::vector<PointerMove> Moves() const;
+    std::vector<PointerButtonEvent> Buttons() const;
+    const PenPath& Path() const { return path_; }
     PointerSummary Summarise() const;
 
 private:
@@ -47,6 +61,7 @@ private:
     cv::Size desktop_;
     mutable std::mutex mutex_;
     std::vector<PointerMove> moves_;
+    std::vector<PointerButtonEvent> buttons_;
 };
 
 }  // namespace zp::sim

@@ -1,5 +1,6 @@
-// The simulator's pointer: every absolute move the program sends goes to the recorder, stamped
-// with the simulated time of the frame being handled, and optionally on to another output.
+// The simulator's pointer: every absolute move and button event the program sends goes to the
+// recorder, stamped with the simulated time of the frame being handled, and optionally on to
+// another output.
 #pragma once
 
 #include <functional>
@@ -19,6 +20,11 @@ public:
     bool MoveAbsolute(int32_t ax, int32_t ay) override {
         recorder_->RecordAbsolute(now_(), ax, ay);
         return passOn_ == nullptr || passOn_->MoveAbsolute(ax, ay);
+    }
+
+    bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override {
+        recorder_->RecordButton(now_(), ax, ay, button, down);
+        return passOn_ == nullptr || passOn_->ButtonAbsolute(ax, ay, button, down);
     }
 
 private:

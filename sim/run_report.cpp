@@ -105,6 +105,7 @@ std::vector<std::string> CheckExpectations(const Expectations& expect, const Run
             failures.push_back("messages_not_shown: message " + std::to_string(id) + " was shown");
         }
     }
+    CheckStrokeExpectations(expect, r.strokes, failures);
     // Whatever the scenario: a run must never leave a damaged setting behind.
     for (const std::string& problem : r.dataFileProblems) failures.push_back("data_files: " + problem);
     return failures;
@@ -144,6 +145,7 @@ std::string FormatReport(const RunResults& r, const std::vector<std::string>& fa
         << " while the pen was lit, " << r.pointer.stillPenMoves
         << " to a new place while it stood still; error mean " << Fixed(r.pointer.mean, 2) << " px, p95 "
         << Fixed(r.pointer.p95, 2) << " px, max " << Fixed(r.pointer.max, 2) << " px\n";
+    if (r.strokes.Any()) out << StrokesLine(r.strokes);
     out << "Frames: " << r.frames.delivered << " delivered, " << r.frames.handled << " handled, "
         << r.frames.delivered - r.frames.handled << " held at the program's gates, "
         << r.frames.skipped << " missed by a late sensor (" << Fixed(r.frames.DroppedPercent(), 2)
@@ -183,6 +185,7 @@ nlohmann::json ReportJson(const RunResults& r, const std::vector<std::string>& f
     j["pointer"] = {{"moves", r.pointer.moves}, {"measured", r.pointer.measured},
                     {"still_pen_moves", r.pointer.stillPenMoves},
                     {"mean", r.pointer.mean}, {"p95", r.pointer.p95}, {"max", r.pointer.max}};
+    j["strokes"] = StrokesJson(r.strokes);
     j["frames"] = {{"delivered", r.frames.delivered}, {"handled", r.frames.handled},
                    {"skipped", r.frames.skipped}, {"dropped", r.frames.Dropped()},
                    {"dropped_percent", r.frames.DroppedPercent()}};

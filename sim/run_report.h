@@ -11,6 +11,7 @@
 
 #include "sim/pointer_recorder.h"
 #include "sim/scenario.h"
+#include "sim/stroke_summary.h"
 
 namespace zp::sim {
 
@@ -56,6 +57,7 @@ struct RunResults {
     AspectOutcome aspect;
     HotSpotOutcome hotSpots;
     PointerSummary pointer;
+    StrokeSummary strokes;         // the pen's button, when its light is the button
     FrameCounts frames;
     TrackTiming track;
     int finalMode = 0;

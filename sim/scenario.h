@@ -105,6 +105,7 @@ struct DeviceSpec {
     bool extensionUnit = true;
     std::vector<FormatCapability> formats;
     std::map<ControlId, ControlSpec> controls;
+    bool receiver = true;     // the pen's RF receiver is plugged in
 };
 
 struct TimingSpec {
@@ -118,6 +119,7 @@ struct PenSpec {
     cv::Vec3d colour{220, 200, 255};  // B, G, R
     double radius = 2.5;              // camera pixels
     double brightness = 255.0;        // peak in 8-bit steps, added whatever the exposure
+    bool tipButton = false;           // the program is set to take the pen's light as its button
 };
 
 enum class PenSegmentKind { Points, Grid, Circle, Line, Still };
@@ -179,6 +181,12 @@ struct Expectations {
     std::optional<int> maxStillPenMoves;
     std::vector<int> messagesShown;
     std::vector<int> messagesNotShown;
+    // Left-button strokes (drags), double-clicks and right clicks the tip button made, and the
+    // largest mean distance of a stroke's path from the pen's.
+    std::optional<int> strokes;
+    std::optional<int> doubleClicks;
+    std::optional<int> rightClicks;
+    std::optional<double> maxStrokeError;
 };
 
 struct Scenario {

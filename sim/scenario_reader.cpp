@@ -342,6 +342,7 @@ void ReadDevice(Object& root, DeviceSpec& d) {
     else if (channel == "no_handle") d.controlChannel = kControlChannelNoHandle;
     else Fail("device.control_channel", "expected \"ok\", \"no_module\" or \"no_handle\"");
     d.extensionUnit = o.Bool("extension_unit", d.extensionUnit);
+    d.receiver = o.Bool("receiver", d.receiver);
 
     if (const json* f = o.Find("formats")) {
         if (!f->is_array() || f->empty()) Fail("device.formats", "expected a non-empty array");
@@ -489,6 +490,7 @@ void ReadPen(Object& root, Scenario& s) {
     }
     s.pen.radius = o.NumberIn("radius", s.pen.radius, 0.5, 50);
     s.pen.brightness = o.NumberIn("brightness", s.pen.brightness, 0, 2000);
+    s.pen.tipButton = o.Bool("tip_button", s.pen.tipButton);
     static const json empty = json::array();
     const json& path = ArrayAt(o, "path", empty);
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -600,7 +602,7 @@ void ReadMessages(Object& root, Scenario& s) {
 
 void ReadDialogs(Object& root, Scenario& s) {
     static const std::set<std::string> names = {"options", "gain_level", "display_aspect",
-                                                "introduction", "about"};
+                                                "introduction", "about", "pen_button"};
     const json* v = root.Find("dialogs");
     if (v == nullptr) return;
     Object o(*v, "dialogs");
@@ -609,7 +611,7 @@ void ReadDialogs(Object& root, Scenario& s) {
         std::string path = "dialogs." + it.key();
         o.Find(it.key());
         if (names.count(it.key()) == 0) {
-            Fail(path, "expected one of options, gain_level, display_aspect, introduction, about");
+            Fail(path, "expected one of options, gain_level, display_aspect, introduction, about, pen_button");
         }
         Object d(*it, path);
         DialogAnswer a;
@@ -670,6 +672,10 @@ void ReadExpectations(Object& root, Expectations& e) {
     }
     e.messagesShown = MessageIds(o, "messages_shown");
     e.messagesNotShown = MessageIds(o, "messages_not_shown");
+    if (o.Has("strokes")) e.strokes = o.Integer("strokes", 0, 0, 100000);
+    if (o.Has("double_clicks")) e.doubleClicks = o.Integer("double_clicks", 0, 0, 100000);
+    if (o.Has("right_clicks")) e.rightClicks = o.Integer("right_clicks", 0, 0, 100000);
+    if (o.Has("stroke_error_max")) e.maxStrokeError = o.NumberIn("stroke_error_max", 0, 0, 1e5);
     o.Finish();
 }
 

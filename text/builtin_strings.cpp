@@ -169,6 +169,14 @@ constexpr Entry kEntries[] = {
     {20901, "Display Aspect"},
     {20902, "Display Aspect"},
     {20903, "Auto detect"},
+
+    // Pen button dialog.
+    {21100, "Pen Button"},
+    {21101, "Pen without receiver"},
+    {21102, "The pen's light is its button"},
+    {21103, "Frames to press"},
+    {21104, "Frames to release"},
+    {21105, "Hold for a right click (ms, 0 never)"},
 };
 
 StringTable MakeBuiltin() {

@@ -26,6 +26,7 @@ int RunDialogOverRecords(Application& app, DialogId dialog, QWidget* owner) {
     context.companyName = ToUtf8(records.param.companyName);
     context.productName = app.ProductName();
     context.icon = AppIcon();
+    context.pen = &records.pen;
     return RunDialogById(dialog, owner, context);
 }
 

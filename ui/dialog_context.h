@@ -8,6 +8,7 @@
 
 #include "settings/autorun.h"
 #include "settings/data_files.h"
+#include "settings/pen_settings.h"
 #include "settings/records.h"
 #include "text/string_table.h"
 
@@ -22,6 +23,8 @@ struct DialogContext {
     DisplayAspectRecord& displayAspect;
     std::filesystem::path optionFile = kOptionFileName;
     std::filesystem::path displayAspectFile = kDisplayAspectFileName;
+    PenSettings* pen = nullptr;  // the pen button dialog's settings; null: that dialog shows nothing
+    std::filesystem::path penFile = kPenSettingsFileName;
     AutorunFolders autorunFolders = DefaultAutorunFolders();
     std::string companyName;  // UTF-8, from the parameter record
     std::string productName;

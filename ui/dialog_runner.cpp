@@ -4,6 +4,7 @@
 #include "ui/gain_dialog.h"
 #include "ui/intro_dialog.h"
 #include "ui/option_dialog.h"
+#include "ui/pen_button_dialog.h"
 #include "ui/version_dialog.h"
 
 namespace zp {
@@ -15,6 +16,7 @@ int RunDialogById(DialogId dialog, QWidget* owner, DialogContext& context) {
         case DialogId::DisplayAspect: return RunDisplayAspectDialogCode(owner, context);
         case DialogId::Introduction: return RunIntroDialogCode(owner, context);
         case DialogId::Version: RunVersionDialog(owner, context); return 1;
+        case DialogId::PenButton: return RunPenButtonDialog(owner, context);
     }
     return 2;
 }

@@ -48,6 +48,7 @@ void PenWorkflows::StartTracking() {
     state_.autoAlign.restartPending = false;
     state_.manual.restartPending = false;
     zp::StartTracking(ctx_, state_);
+    injector_.ResetTipButton();
 }
 
 void PenWorkflows::RelayoutAutoAlign() {

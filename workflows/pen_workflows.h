@@ -50,6 +50,9 @@ public:
     void PointerForget() override;
     void PointerMoveTo(TrackedPoint point) override;
     void PointerMoveToClientPoint(int x, int y) override;
+    void SetTipButton(const TipButtonSettings& settings) override { injector_.SetTipButton(settings); }
+    void PointerSpotOutside() override { injector_.SpotOutside(); }
+    void PointerReleaseButtons() override { injector_.ReleaseButtons(); }
 
     bool HotSpotsEmpty() const override;
     void ClearHotSpots() override;

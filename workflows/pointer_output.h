@@ -1,10 +1,13 @@
-// Where the pointer injector sends its absolute moves: the X server, a uinput device, or the
-// simulator's recorder. Coordinates are 0 ... 65535 across the desktop on both axes.
+// Where the pointer injector sends its absolute moves and button events: the X server, a
+// uinput device, or the simulator's recorder. Coordinates are 0 ... 65535 across the desktop on
+// both axes.
 #pragma once
 
 #include <cstdint>
 
 namespace zp {
+
+enum class PointerButton { Left, Right };
 
 class PointerOutput {
 public:
@@ -12,6 +15,11 @@ public:
     // One absolute pointer move. False when the move could not be sent; callers ignore it, as
     // a lost move is corrected by the next frame.
     virtual bool MoveAbsolute(int32_t ax, int32_t ay) = 0;
+    // The pointer put at (ax, ay) and a button pressed (down) or released there. Outputs that
+    // cannot press buttons answer false.
+    virtual bool ButtonAbsolute(int32_t /*ax*/, int32_t /*ay*/, PointerButton /*button*/, bool /*down*/) {
+        return false;
+    }
 };
 
 // Discards every move (no pointer device could be opened).

@@ -8,6 +8,7 @@
 
 #include "board/alignment_pattern.h"
 #include "board/board_geometry.h"
+#include "workflows/tip_button.h"
 
 namespace zp {
 
@@ -85,6 +86,12 @@ public:
     virtual void PointerForget() = 0;                      // capture thread
     virtual void PointerMoveTo(TrackedPoint point) = 0;    // capture thread
     virtual void PointerMoveToClientPoint(int x, int y) = 0;
+    // The pen's light as its button (off by default; main thread).
+    virtual void SetTipButton(const TipButtonSettings& /*settings*/) {}
+    // A tracked point outside the desktop: for the tip button, a frame without a spot.
+    virtual void PointerSpotOutside() {}
+    // Every way out of tracking (message box, exit): a held tip button goes up. Any thread.
+    virtual void PointerReleaseButtons() {}
 
     // ---- Gain, hot spots, display aspect ---------------------------------------------------
     virtual bool HotSpotsEmpty() const = 0;

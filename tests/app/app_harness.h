@@ -106,8 +106,10 @@ public:
     void BindFrame(uint8_t*, std::size_t) override { ++boundFrames; }
     void SetAutoExposure(bool on) override { autoExposure = on; }
     void ResetResponseMonitor() override { ++monitorResets; }
+    void SetReceiverRequired(bool required) override { receiverRequired = required; }
 
     bool startupOk = true;
+    std::atomic<bool> receiverRequired{true};
     bool buildOk = true;
     bool lost = false;
     std::atomic<int32_t> verdict{0};
@@ -151,6 +153,8 @@ public:
     std::atomic<int> resizes{0}, patternRelayouts{0}, hotSpotClears{0};
     std::atomic<int> storedRestores{0};
     std::vector<LayoutValues> layoutValues;  // every LayOutPattern, in order
+    std::atomic<int> spotsOutside{0}, buttonReleases{0};
+    TipButtonSettings tipButton;
     std::atomic<int32_t> patternKind{0}, cornerIndex{0};
     std::vector<uint32_t> manualInputs;
     BoardGeometry board;
@@ -210,6 +214,9 @@ public:
         ++moves;
     }
     void PointerMoveToClientPoint(int, int) override { ++parks; }
+    void SetTipButton(const TipButtonSettings& settings) override { tipButton = settings; }
+    void PointerSpotOutside() override { ++spotsOutside; }
+    void PointerReleaseButtons() override { ++buttonReleases; }
 
     bool HotSpotsEmpty() const override { return hotSpotsEmpty; }
     void ClearHotSpots() override { ++hotSpotClears; }

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "settings/data_files.h"
+#include "settings/atomic_file.h"
 #include "settings/lens_table.h"
+#include "settings/pen_settings.h"
 #include "settings/screen_correction.h"
 
 namespace zp::simtool {
@@ -38,6 +40,13 @@ std::string ReadLensFile(const fs::path& file) {
     return "no usable lens entry";
 }
 
+// Every line as the program writes it: a line it would not read back is damage.
+std::string ReadPenFile(const fs::path& file) {
+    const std::optional<std::string> text = ReadTextFile(file);
+    if (!text) return "cannot be opened";
+    return FormatPenSettings(ParsePenSettings(*text)) == *text ? std::string() : std::string("does not read back whole");
+}
+
 std::string ReadCorrectionFile(const fs::path& file) {
     ScreenCorrection correction{};
     return ReadScreenCorrection(file, correction) ? std::string() : std::string("cannot be opened");
@@ -54,6 +63,7 @@ std::vector<std::string> CheckDataFolder(const fs::path& folder) {
         {kAlignmentFileName, false, Binary<AlignmentRecord>(ReadAlignmentRecord)},
         {kDisplayAspectFileName, false, Binary<DisplayAspectRecord>(ReadDisplayAspectRecord)},
         {kScreenCorrectionFileName, false, ReadCorrectionFile},
+        {kPenSettingsFileName, false, ReadPenFile},
     };
     std::vector<std::string> problems;
     for (const DataFile& f : files) {

@@ -32,6 +32,8 @@ const std::vector<DialogKind>& Kinds() {
         {"introduction", 106, {{"dont_ask", 1016}}},
         {"display_aspect", 110, {{"auto_detect", 1401}, {"width", 1402}, {"height", 1403}}},
         {"gain_level", 112, {{"level", 1201}, {"dont_ask", 1016}, {"manual", 1221}}},
+        {"pen_button", 120,
+         {{"tip_button", 1211}, {"press_frames", 1213}, {"release_frames", 1215}, {"right_click_ms", 1217}}},
     };
     return kinds;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/tip_button_setup.h"
 #include "platform/qt_desktop.h"
 #include "platform/xtest_pointer_output.h"
 #include "sim/frame_meter.h"
@@ -180,6 +182,9 @@ int RunFull(const std::vector<std::string>& args) {
         TakeTrayOnlyFromARunningHost(parts.desktop);
         dialogs->Start();
         screen->Start(parts.desktop);
+        // The pen button's hold and double-click times in the scene's time, as the recorder
+        // stamps the events: a loaded machine that slows the run down changes nothing.
+        parts.workflows.Pointer().SetClock([now] { return static_cast<int64_t>(std::llround(now() * 1000.0)); });
         AppRuntime& runtime = parts.runtime;
         meter->SetProbes({[&runtime] { return !runtime.App().Gates().Closed(); },
                           [&runtime] { return runtime.App().Modes().mode.Load() == ModeTrack; }});
@@ -244,6 +249,8 @@ int RunFull(const std::vector<std::string>& args) {
     results.exitCode = programCode;
     results.seconds = now();
     results.pointer = recorder->Summarise();
+    results.strokes = sim::SummariseStrokes(recorder->Moves(), recorder->Buttons(), penPath,
+                                            kFallbackDoubleClickMs / 1000.0);
     results.frames = {meter->Delivered(), meter->Handled(), meter->Skipped()};
     results.track = sim::SummariseTrackTimes(meter->TrackMicroseconds());
     results.messagesShown = messages.Shown();

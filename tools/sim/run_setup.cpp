@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/data_files.h"
+#include "settings/pen_settings.h"
 
 namespace zp::simtool {
 
@@ -21,7 +22,8 @@ bool MakeDeviceTree(const fs::path& root, const sim::Scenario& scenario) {
     const fs::path usb = root / "bus" / "usb" / "devices";
     const fs::path hid = root / "bus" / "hid" / "devices";
     fs::create_directories(usb, error);
-    fs::create_directories(hid / "0003:7A19:5488.0001", error);
+    fs::create_directories(hid, error);
+    if (scenario.device.receiver) fs::create_directories(hid / "0003:7A19:5488.0001", error);
     if (error) return false;
     const std::string& ids = scenario.device.vidPid;  // "VID_05E1&PID_0500"
     const auto vid = ids.find("VID_");
@@ -71,6 +73,14 @@ std::optional<fs::path> PrepareDataFolder(const fs::path& programFolder, const s
     if (WriteBoardLayoutRecord(folder / "zorvane_chbrd.zvd", layout) != FileResult{}) {
         error = "cannot write the chessboard layout into " + folder.string();
         return std::nullopt;
+    }
+    if (scenario.pen.tipButton) {
+        PenSettings pen;
+        pen.tipButton = 1;
+        if (!WritePenSettings(folder / kPenSettingsFileName, pen)) {
+            error = "cannot write the pen settings into " + folder.string();
+            return std::nullopt;
+        }
     }
     if (!MakeDeviceTree(folder / "sysfs", scenario)) {
         error = "cannot make the device tree in " + folder.string();

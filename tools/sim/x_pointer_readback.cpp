@@ -56,6 +56,11 @@ bool XPointerReadback::MoveAbsolute(int32_t ax, int32_t ay) {
     return sent;
 }
 
+bool XPointerReadback::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) {
+    std::lock_guard lock(mutex_);
+    return sender_ != nullptr && sender_->ButtonAbsolute(ax, ay, button, down);
+}
+
 void XPointerReadback::Finish() {
     std::lock_guard lock(mutex_);
     ReadPendingLocked();

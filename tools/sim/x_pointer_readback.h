@@ -34,6 +34,8 @@ public:
     // Whether the X server could be opened for reading the pointer back.
     bool Available() const;
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
+    // Passed on as it is; the pointer position is read back at moves only.
+    bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
     // Reads back the last move (at the end of the run).
     void Finish();
     // The X screen's size, empty without a server.
