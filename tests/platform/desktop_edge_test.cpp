@@ -74,7 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpDocumentTypes,
                                            DocumentCase{"readme_eng.odt", false, 0}, DocumentCase{"readme_eng.md", false, 0},
                                            DocumentCase{"readme_eng.sh", false, 31}, DocumentCase{"readme_eng.desktop", false, 31},
                                            DocumentCase{"readme_eng.exe", false, 31}, DocumentCase{"readme_eng", false, 31},
-                                           DocumentCase{"readme_eng.pdf.sh", false, 31}, DocumentCase{"intro_eng.pdf", true, 31}));
+                                           DocumentCase{"readme_eng.pdf.sh", false, 31}, DocumentCase{"intro_eng.pdf", true, 31}),
+                         [](const ::testing::TestParamInfo<DocumentCase>& p) {
+                             std::string name = std::string(p.param.file) + (p.param.folder ? "_folder" : "");
+                             for (char& c : name) {
+                                 if (c == '.') c = '_';
+                             }
+                             return name;
+                         });
 
 // The input core passes an absolute value only when it differs from the one it holds. Played
 // here over the events the output writes, each report must move the pointer to the target.
