@@ -193,13 +193,17 @@ public:
     int32_t StartStreaming(FrameCallback onFrame) override {
         if (streaming_) return kBackendOk;
         if (buffers_.empty()) return EINVAL;
-        for (uint32_t i = 0; i < buffers_.size(); ++i) {
-            if (!Queue(i)) return Errno();
-        }
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        for (uint32_t i = 0; i < buffers_.size(); ++i) {
+            if (!Queue(i)) {
+                const int32_t error = Errno();
+                calls_.Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+                return error;
+            }
+        }
         if (calls_.Ioctl(fd_, VIDIOC_STREAMON, &type) != 0) {
             const int32_t error = Errno();
-            // Takes the queued buffers back, so that a later start can queue them again.
+            // STREAMOFF takes the queued buffers back, so that a later start can queue them again.
             calls_.Ioctl(fd_, VIDIOC_STREAMOFF, &type);
             return error;
         }
