@@ -178,7 +178,8 @@ TEST_F(HotKeyTest, FollowsAChangedKeyboardMapping) {
 }
 
 // The pointer output sends from the capture thread. A lost server there used to end the
-// process inside Xlib; now the connection is dropped and the loss is reported.
+// process inside Xlib; now the connection is dropped, the loss is reported, and the output
+// stays usable (its moves fail) until it is destroyed.
 std::atomic<int> g_losses{0};
 
 TEST(XConnectionLoss, PointerOutputSurvivesAndReports) {
@@ -202,13 +203,11 @@ TEST(XConnectionLoss, PointerOutputSurvivesAndReports) {
                 char byte = 'r';
                 (void)!::write(ready[1], &byte, 1);
                 (void)!::read(go[0], &byte, 1);
-                std::thread capture([&output] {
-                    for (int i = 0; i < 20; ++i) {
-                        output.MoveAbsolute(i * 1000, i * 1000);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    }
-                });
-                capture.join();
+                // No new thread after a fork of a threaded process: the moves come from here.
+                for (int i = 0; i < 20; ++i) {
+                    output.MoveAbsolute(i * 1000, i * 1000);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
                 code = g_losses.load() == 1 ? 0 : 3;
             }
         }
