@@ -28,6 +28,10 @@
 #include "platform/xtest_pointer_output.h"
 #include "tests/support/child_process.h"
 
+// libdbus keeps a buffer for the life of the process once Qt asked the session bus anything;
+// that is the library's, not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 // Qt, Xlib and their helpers are not built with ThreadSanitizer.
 extern "C" const char* __tsan_default_suppressions() {
     return "called_from_lib:libQt6Core.so.6\ncalled_from_lib:libQt6Gui.so.6\n"
@@ -68,6 +72,7 @@ public:
         ::setenv("DISPLAY", name.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("WAYLAND_DISPLAY");
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         static int argc = 1;
         static char program[] = "platform_x11_tests";
         static char* argv[] = {program, nullptr};
