@@ -57,7 +57,8 @@ public:
     bool RunGraph();
     bool StopGraph();
     void TeardownGraph();
-    // One waiting graph event examined per notification; true only for the sensor's removal.
+    // One waiting graph event examined per notification; true only for the sensor's removal
+    // or for its capture having ended by itself (either leaves the program without frames).
     bool IsSensorLost();
     const std::string& ErrorText() const { return errorText_; }
 
