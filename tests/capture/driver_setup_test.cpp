@@ -328,9 +328,9 @@ public:
     void ShowNumbered(int32_t id, MessageIcon icon) override {
         shown.push_back("numbered " + std::to_string(id) + (icon == MessageIcon::Hand ? " hand" : " info"));
     }
-    void ShowDeviceNotAccessible(int32_t code, const std::string& advice) override {
+    void ShowDeviceNotAccessible(int32_t code, const std::string& text) override {
         shown.push_back("not accessible " + std::to_string(code));
-        this->advice = advice;
+        advice = text;
     }
     bool answer = true;
     std::string advice;
