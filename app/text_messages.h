@@ -45,6 +45,9 @@ public:
 
     // CaptureMessages
     void ShowInternalError() override { messages_.ShowInternalError(); }
+    void ShowDeviceNotAccessible(int32_t /*errorCode*/, const std::string& advice) override {
+        messages_.ShowInternalError(advice);
+    }
     bool AskYesNo(int32_t id) override { return messages_.AskYesNo(id); }
     void ShowNumbered(int32_t id, MessageIcon icon) override {
         messages_.ShowNumbered(id, icon == MessageIcon::Hand ? box_style::kError : box_style::kInformation);

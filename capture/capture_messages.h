@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace zp {
 
@@ -22,6 +23,12 @@ public:
     virtual bool AskYesNo(int32_t messageId) = 0;
     // A numbered message that waits for the user (no countdown).
     virtual void ShowNumbered(int32_t messageId, MessageIcon icon) = 0;
+    // The sensor is there but its device cannot be opened; `advice` names the device, the
+    // reason and the remedy. Fatal form. Without a better way, the system-error message.
+    virtual void ShowDeviceNotAccessible(int32_t errorCode, const std::string& advice) {
+        (void)advice;
+        ShowSystemError(errorCode);
+    }
 };
 
 // Message ids used by the capture layer.

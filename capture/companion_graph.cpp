@@ -1,6 +1,8 @@
 #include "capture/companion_graph.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "capture/sensor_identity.h"
 
@@ -14,6 +16,21 @@ std::string CompanionError(int32_t result, const char* message) {
 }
 }  // namespace
 
+std::optional<FormatCapability> SmallestFormat(const std::vector<FormatCapability>& formats) {
+    std::optional<FormatCapability> best;
+    auto area = [](const FormatCapability& f) { return static_cast<int64_t>(f.width) * f.height; };
+    for (const FormatCapability& f : formats) {
+        if (f.format == PixelFormat::Other || f.width <= 0 || f.height <= 0) continue;
+        // Compressed frames take a fraction of the bus: any MJPG size beats every raw one.
+        const bool compressed = f.format == PixelFormat::MJPG;
+        const bool bestCompressed = best && best->format == PixelFormat::MJPG;
+        if (!best || (compressed && !bestCompressed) || (compressed == bestCompressed && area(f) < area(*best))) {
+            best = f;
+        }
+    }
+    return best;
+}
+
 bool CompanionGraph::Build(DeviceBackend& backend, const VideoDeviceInfo& device) {
     Teardown();
     displayName_ = device.displayName.substr(0, kIdentityTextCapacity);
@@ -23,6 +40,13 @@ bool CompanionGraph::Build(DeviceBackend& backend, const VideoDeviceInfo& device
         lastResult_ = result;
         errorText_ = CompanionError(result, "Cannot add vidcap to filtergraph");
         return false;
+    }
+    // As little of the bus as the camera allows, so that the sensor still finds bandwidth.
+    std::vector<FormatCapability> formats;
+    if (device_->ListFormats(formats) == kBackendOk) {
+        if (const std::optional<FormatCapability> smallest = SmallestFormat(formats)) {
+            device_->SetFormat(*smallest, 0);
+        }
     }
     DeliveredFormat delivered;
     lastResult_ = device_->PrepareStreaming(delivered);

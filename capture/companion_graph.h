@@ -2,11 +2,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/device_backend.h"
 
 namespace zp {
+
+// The format the companion streams at: the smallest MJPG size when the camera offers MJPG,
+// else the smallest size of a format the backend knows; none when nothing qualifies.
+std::optional<FormatCapability> SmallestFormat(const std::vector<FormatCapability>& formats);
 
 class CompanionGraph {
 public:
@@ -15,8 +21,9 @@ public:
     CompanionGraph& operator=(const CompanionGraph&) = delete;
     ~CompanionGraph() { Teardown(); }
 
-    // Opens the device, connects a renderer that discards every frame and runs it. No format
-    // is chosen and no control is touched. False when it could not be connected.
+    // Opens the device at its smallest format (SmallestFormat), connects a renderer that
+    // discards every frame and runs it. No control is touched. False when it could not be
+    // connected.
     bool Build(DeviceBackend& backend, const VideoDeviceInfo& device);
     void Teardown();
 

@@ -3,11 +3,13 @@
 // their own. Every call is made from the main thread except where a comment says otherwise.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zp {
@@ -15,12 +17,23 @@ namespace zp {
 // Result codes of backend calls: 0 is success; anything else is the platform's error number
 // (errno on Linux) and becomes the "last result" at the start of the capture error text.
 inline constexpr int32_t kBackendOk = 0;
+// Streaming could not start because the bus has no bandwidth left for it (another camera on
+// the same controller takes it).
+inline constexpr int32_t kBackendNoBandwidth = ENOSPC;
 
 // One video capture device as the enumeration reports it.
 struct VideoDeviceInfo {
+    VideoDeviceInfo() = default;
+    VideoDeviceInfo(std::string display, std::string friendly, std::string devicePath)
+        : displayName(std::move(display)), friendlyName(std::move(friendly)), path(std::move(devicePath)) {}
+
     std::string displayName;   // unique name carrying the USB ids as "VID_xxxx&PID_yyyy"
     std::string friendlyName;  // the name the device reports for people (V4L2: the card name)
     std::string path;          // backend's own address of the device, e.g. "/dev/video0"
+    std::string productName;   // the USB product string, when the bus reports one
+    // Nonzero: the device is there but cannot be opened (the platform's error number, for
+    // example EACCES when the user may not use video devices).
+    int32_t openError = 0;
 };
 
 enum class PixelFormat : int32_t {
@@ -32,9 +45,16 @@ enum class PixelFormat : int32_t {
 
 // One capture capability: a pixel format at one discrete frame size, in the device's order.
 struct FormatCapability {
+    FormatCapability() = default;
+    FormatCapability(PixelFormat f, int32_t w, int32_t h, uint32_t backendCode = 0)
+        : format(f), width(w), height(h), code(backendCode) {}
+
     PixelFormat format = PixelFormat::Other;
     int32_t width = 0;
     int32_t height = 0;
+    // The backend's own code of the format as the device listed it (V4L2: the fourcc, which
+    // tells JPEG from MJPEG); 0 when the backend has none.
+    uint32_t code = 0;
 };
 
 // Delivered frames are always BGR24 and bottom-up (the first row in memory is the bottom row
@@ -78,10 +98,14 @@ struct ControlRange {
 // An event from a device for the graph notification; the codes follow the capture graph's
 // event numbers so that the removal test reads the same on every platform.
 inline constexpr int32_t kEventDeviceLost = 0x1F;
+// Streaming ended without being asked to (an error of the device or frames that cannot be
+// used); the application treats it like the sensor's removal.
+inline constexpr int32_t kEventCaptureAborted = 0x03;
 struct DeviceEvent {
     int32_t code = 0;
     const void* source = nullptr;  // the VideoDevice the event is about
-    int32_t param2 = 0;            // for kEventDeviceLost: 0 removed, 1 arrived again
+    int32_t param2 = 0;            // kEventDeviceLost: 0 removed, 1 arrived again;
+                                   // kEventCaptureAborted: the error number
 };
 
 // Called on the backend's streaming thread with one complete BGR24 bottom-up frame; the bytes
@@ -98,12 +122,14 @@ public:
     // Capabilities in the device's own order; RGB24 is reported only by a device that
     // captures it natively.
     virtual int32_t ListFormats(std::vector<FormatCapability>& out) = 0;
-    // Selects a capture format and asks for the given frame rate. A refused rate is not an
-    // error; a refused format is.
+    // Selects a capture format and asks for the given frame rate (0: the device's own rate).
+    // A refused rate is not an error; a refused format is.
     virtual int32_t SetFormat(const FormatCapability& format, int32_t framesPerSecond) = 0;
     // Allocates the buffers and the conversion to BGR24 and tells the size frames will have.
     virtual int32_t PrepareStreaming(DeliveredFormat& delivered) = 0;
     // Starts the streaming thread, which calls onFrame for every frame until StopStreaming.
+    // A thread that ends on its own reports kEventDeviceLost or kEventCaptureAborted once.
+    // A failed start leaves the device ready for another start.
     virtual int32_t StartStreaming(FrameCallback onFrame) = 0;
     // Stops streaming. When it returns, no call of onFrame is running or will follow, whatever
     // the result. Safe to call when not streaming.

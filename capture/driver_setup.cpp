@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cctype>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "capture/device_presence.h"
 #include "capture/inf_file.h"
 #include "capture/sensor_identity.h"
+#include "settings/atomic_file.h"
 
 namespace zp {
 
@@ -77,27 +79,36 @@ bool SameContents(const fs::path& a, const std::string& contents) {
     return ReadWholeFile(a, other) && other == contents;
 }
 
-// Writes a file whole under a temporary name, then renames it into place.
 bool WriteFileAtomically(const fs::path& target, const std::string& contents) {
-    const fs::path temporary = target.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+    return AtomicWriteFile(target, std::span<const uint8_t>(bytes, contents.size())) == AtomicWriteResult::Ok;
+}
+
+// "VID_xxxx&PID_yyyy" with four hexadecimal digits each, nothing more: a shorter text would
+// name the first USB device of any kind.
+bool IsFullVidPid(const std::string& text) {
+    static constexpr char kPattern[] = "VID_xxxx&PID_xxxx";
+    if (text.size() != sizeof kPattern - 1) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (kPattern[i] == 'x') {
+            if (std::isxdigit(static_cast<unsigned char>(c)) == 0) return false;
+        } else if (std::toupper(static_cast<unsigned char>(c)) != kPattern[i]) {
             return false;
         }
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
     return true;
+}
+
+// The ids of a USB device's hardware id "USB\VID_xxxx&PID_yyyy[&REV_zzzz]"; empty for an
+// interface ("...&MI_nn") or anything else.
+std::string DeviceVidPid(const std::string& hardwareId) {
+    const std::string upper = UpperAscii(hardwareId);
+    if (upper.rfind("USB\\", 0) != 0) return {};
+    std::string rest = upper.substr(4);
+    const auto revision = rest.find("&REV_");
+    if (revision != std::string::npos) rest.resize(revision);
+    return IsFullVidPid(rest) ? rest : std::string();
 }
 
 }  // namespace
@@ -203,23 +214,32 @@ int32_t DriverSetup::InstallationState() const {
     return kPartlyInstalled;
 }
 
-void DriverSetup::RemoveSensorDeviceNode() const {
+std::optional<fs::path> DriverSetup::SensorRemoveFile() const {
+    // Only a complete id names one kind of device.
+    if (!IsFullVidPid(vidPid_)) return std::nullopt;
     std::vector<PresentDevice> devices;
     int32_t error = 0;
-    if (!ListPresentDevices(paths_.sysfsRoot, devices, error)) return;
-    const std::string wanted = LowerAscii("usb\\" + vidPid_);
+    if (!ListPresentDevices(paths_.sysfsRoot, devices, error)) return std::nullopt;
+    const std::string wanted = UpperAscii(vidPid_);
     for (const PresentDevice& device : devices) {
-        if (LowerAscii(device.hardwareId).find(wanted) == std::string::npos) continue;
-        // The closest thing to removing the device node: the USB core's logical disconnect.
-        // It needs privileges the program normally lacks; then nothing happens.
-        const std::string remove = (device.sysfsFolder / "remove").string();
-        const int fd = ::open(remove.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const ssize_t written = ::write(fd, "1", 1);
-            (void)written;
-            ::close(fd);
-        }
-        return;
+        if (DeviceVidPid(device.hardwareId) == wanted) return device.sysfsFolder / "remove";
+    }
+    return std::nullopt;
+}
+
+void DriverSetup::RemoveSensorDeviceNode() const {
+    // The closest thing to removing the device node: the USB core's logical disconnect. Never
+    // with a superuser's rights, which would cut off whatever the ids matched; a user whom the
+    // system lets write the file may.
+    const bool privileged = paths_.runsPrivileged ? paths_.runsPrivileged() : ::geteuid() == 0;
+    if (privileged) return;
+    const std::optional<fs::path> remove = SensorRemoveFile();
+    if (!remove) return;
+    const int fd = ::open(remove->c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const ssize_t written = ::write(fd, "1", 1);
+        (void)written;
+        ::close(fd);
     }
 }
 

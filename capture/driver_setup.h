@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zp {
 
@@ -18,6 +20,8 @@ struct DriverSetupPaths {
     std::filesystem::path sysfsRoot = "/sys";
     // Removes the machine-wide autorun entry; the application supplies it.
     std::function<void()> removeMachineAutorun;
+    // Whether the program runs with a superuser's rights; empty: asks the system.
+    std::function<bool()> runsPrivileged;
 };
 
 enum DriverFilesResult : int32_t { kNoDriverFile = 0, kSomeDriverFiles = 1, kAllDriverFiles = 2 };
@@ -42,6 +46,9 @@ public:
 
     // The package's files found, counted or not (for diagnostics and tests).
     int CountPresentFiles() const;
+    // The sysfs "remove" file of the USB device whose ids are exactly the VID/PID text; none
+    // when the text is not a complete "VID_xxxx&PID_yyyy" or no such device is present.
+    std::optional<std::filesystem::path> SensorRemoveFile() const;
 
 private:
     std::filesystem::path InfFolder() const;

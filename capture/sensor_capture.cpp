@@ -43,6 +43,7 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity) {
     identity_ = identity;
     identityKnown_ = true;
     lastResult_ = kBackendOk;
+    unopenablePath_.clear();
 
     std::vector<VideoDeviceInfo> devices;
     const int32_t listed = backend_.EnumerateDevices(devices);
@@ -59,7 +60,13 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity) {
         if (!ContainsNoCase(info.displayName, identity.vidPid)) {
             continue;
         }
-        if (EqualsNoCase(info.friendlyName, identity.userName)) {
+        if (info.openError != kBackendOk) {
+            // There, but not for this user: not the same as a missing sensor.
+            unopenablePath_ = info.path;
+            Fail(info.openError, "Couldn't bind moniker to filter object.");
+            return kSensorSystemError;
+        }
+        if (DeviceNameMatches(info.friendlyName, info.productName, identity.userName)) {
             int32_t result = kBackendOk;
             device_ = backend_.OpenDevice(info, result);
             if (!device_) {
@@ -76,7 +83,8 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity) {
             channelOpen_ = true;
             return kSensorReady;
         }
-        return EqualsNoCase(info.friendlyName, identity.defaultName) ? kSensorDefaultName : kSensorForeignName;
+        return DeviceNameMatches(info.friendlyName, info.productName, identity.defaultName) ? kSensorDefaultName
+                                                                                             : kSensorForeignName;
     }
     return kSensorNotFound;
 }
@@ -158,7 +166,12 @@ bool SensorCapture::BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32
 
     ReadControlRanges();
     ResetControls(true);
-    const bool running = RunGraph();
+    bool running = RunGraph();
+    if (!running && lastResult_ == kBackendNoBandwidth && companion_) {
+        // The companion holds the bus bandwidth the sensor needs: without it, once more.
+        TeardownCompanion();
+        running = RunGraph();
+    }
     TeardownCompanion();
     return running;
 }
@@ -274,8 +287,9 @@ bool SensorCapture::IsSensorLost() {
         event = events_.front();
         events_.pop_front();
     }
-    return event.code == kEventDeviceLost && event.param2 == 0 && event.source != nullptr &&
-           event.source == device_.get();
+    if (event.source == nullptr || event.source != device_.get()) return false;
+    // Capture that ended by itself leaves the program without frames, as a removal does.
+    return (event.code == kEventDeviceLost && event.param2 == 0) || event.code == kEventCaptureAborted;
 }
 
 }  // namespace zp

@@ -57,7 +57,8 @@ public:
     bool RunGraph();
     bool StopGraph();
     void TeardownGraph();
-    // One waiting graph event examined per notification; true only for the sensor's removal.
+    // One waiting graph event examined per notification; true only for the sensor's removal
+    // or for its capture having ended by itself (either leaves the program without frames).
     bool IsSensorLost();
     const std::string& ErrorText() const { return errorText_; }
 
@@ -68,6 +69,9 @@ public:
     int32_t Height() const { return height_; }
     bool HasCompanion() const { return companionCount_ > 0; }
     bool CaptureDeviceBound() const { return device_ != nullptr; }
+    // After OpenSensor answered kSensorSystemError because the sensor's device exists but
+    // cannot be opened: its path (LastResult() holds the error number); empty otherwise.
+    const std::string& UnopenableDevice() const { return unopenablePath_; }
 
     // Sensor controls.
     void ReadControlRanges();
@@ -134,6 +138,7 @@ private:
     ImagePropertyTable imageTable_{};
     CameraControlTable cameraTable_{};
     SensorIdentity identity_;
+    std::string unopenablePath_;
     bool identityKnown_ = false;
     std::unique_ptr<CompanionGraph> companion_;
     int32_t companionCount_ = 0;

@@ -22,4 +22,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
 
+// The longest card name the UVC driver gives: 32 bytes with the terminating zero.
+inline constexpr std::size_t kCardNameBytes = 31;
+
+// Whether a device answers to an expected friendly name. The UVC driver names a camera
+// "<USB product>: <function>" cut to 31 bytes ("USB2.0 VGA WebCam: USB2.0 VGA W"), so besides
+// the card name itself this accepts the card name up to any ": ", a full-length card name that
+// cuts the expected name (or its ": ") short, and the USB product string. All without regard
+// to case; an empty expected name matches only an empty card name.
+bool DeviceNameMatches(std::string_view cardName, std::string_view productName, std::string_view expected);
+
 }  // namespace zp

@@ -1,5 +1,6 @@
 #include "capture/sensor_startup_check.h"
 
+#include "capture/device_access_advice.h"
 #include "capture/device_presence.h"
 
 namespace zp {
@@ -25,7 +26,14 @@ bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const 
 
     switch (engine.OpenSensor(identity)) {
     case kSensorNotFound: messages.ShowFatal(kMsgSensorNotFound); return false;
-    case kSensorSystemError: messages.ShowInternalError(); return false;
+    case kSensorSystemError:
+        if (!engine.UnopenableDevice().empty()) {
+            messages.ShowDeviceNotAccessible(engine.LastResult(),
+                                             DeviceAccessAdvice(engine.UnopenableDevice(), engine.LastResult()));
+        } else {
+            messages.ShowInternalError();
+        }
+        return false;
     case kSensorReady: return true;
     default: break;
     }

@@ -20,8 +20,10 @@
 
 #include "app/window_messages.h"
 #include "platform/desktop_mouse_settings.h"
+#include "platform/document_types.h"
 #include "platform/key_codes.h"
 #include "platform/process_priority.h"
+#include "platform/x11_connection_loss.h"
 #include "platform/x11_hot_key.h"
 #include "richtext/message_box.h"
 #include "text/message_request.h"
@@ -59,9 +61,15 @@ QtDesktop::QtDesktop(QObject* parent) : QObject(parent), mainCall_(queue_) {
     }
     WatchScreen(QGuiApplication::primaryScreen());
     RefreshMetrics();
+    // A lost X server on one of our own connections ends the program the orderly way, on the
+    // main thread, whichever thread noticed it.
+    SetX11ConnectionLossHandler([this] {
+        QMetaObject::invokeMethod(this, [this] { EndSession(false); }, Qt::QueuedConnection);
+    });
 }
 
 QtDesktop::~QtDesktop() {
+    SetX11ConnectionLossHandler({});
     mainCall_.Cancel();
     for (auto& [id, timer] : timers_) {
         delete timer;
@@ -451,6 +459,9 @@ int QtDesktop::OpenDocument(const std::string& path) {
     }
     if (!info.isReadable()) {
         return kDenied;
+    }
+    if (!info.isFile() || !IsDocumentFile(path)) {
+        return kNoApplication;  // not a document: nothing opens it
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())) ? 0
                                                                                   : kNoApplication;

@@ -1,9 +1,16 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace zp {
 namespace {
@@ -12,12 +19,39 @@ constexpr char kName[] = "zorvanePennixMutex";
 constexpr int kHandOverWaitMs = 2000;
 constexpr qint64 kMaxCommandBytes = 16;
 
-QString DefaultFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return folder.isEmpty() ? QDir::tempPath() : folder;
+// A folder only this user can enter: made with mode 0700 when missing, and refused when it is
+// someone else's or others may write into it.
+bool MakePrivateFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        // A missing parent ("~/.cache" on a fresh account) is made as usual.
+        if (!QDir().mkpath(QFileInfo(folder).path()) || (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)) {
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        return false;
+    }
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
+
+QString SingleInstance::DefaultFolder() {
+    // The runtime folder is the user's own (Qt checks its owner and mode).
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) return runtime;
+    // Never a fixed name in the shared temporary folder, which another user could take first
+    // and answer on: a folder of the user's own instead.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return {};
+    const QString folder = QDir(cache).filePath(QStringLiteral("zorvanepen"));
+    return MakePrivateFolder(folder) ? folder : QString();
+}
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent), folder_(folder.isEmpty() ? DefaultFolder() : std::move(folder)) {}
@@ -33,6 +67,9 @@ QString SingleInstance::LockPath() const {
 }
 
 SingleInstance::Outcome SingleInstance::Acquire() {
+    if (folder_.isEmpty()) {
+        return Outcome::Failed;  // no folder of the user's own
+    }
     QDir().mkpath(folder_);
     lock_ = std::make_unique<QLockFile>(LockPath());
     // Only a dead owner makes the lock stale, never its age.
@@ -64,6 +101,9 @@ SingleInstance::Outcome SingleInstance::Acquire() {
 bool SingleInstance::Listen() {
     if (server_ != nullptr) {
         return true;
+    }
+    if (folder_.isEmpty() || !lock_) {
+        return false;  // the name is not ours to answer on
     }
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -22,8 +22,12 @@ public:
         Failed,        // no lock could be taken at all (folder not writable): run anyway
     };
 
-    // `folder` holds the lock file and the socket; empty: the user's runtime folder.
+    // `folder` holds the lock file and the socket; empty: DefaultFolder().
     explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
+
+    // The user's runtime folder; without one, "zorvanepen" in the user's cache folder, made
+    // private to the user. Empty when neither is usable (Acquire then answers Failed).
+    static QString DefaultFolder();
     ~SingleInstance() override;
 
     Outcome Acquire();

@@ -1,6 +1,7 @@
 #include "platform/termination_signals.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,9 +13,13 @@ int pipeEnds[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void OnTerminationSignal(int number) {
+    // The interrupted code may be about to read errno: a failed write (a full pipe) must not
+    // change it under its feet.
+    const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     // Only async-signal-safe work here: one byte into the pipe.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace

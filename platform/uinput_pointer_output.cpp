@@ -46,6 +46,11 @@ UinputPointerOutput::UinputPointerOutput(const std::string& deviceFile) {
         return;
     }
     fd_ = fd;
+    created_ = true;
+}
+
+std::unique_ptr<UinputPointerOutput> UinputPointerOutput::OverCreatedDevice(int fd) {
+    return std::unique_ptr<UinputPointerOutput>(new UinputPointerOutput(Adopt{}, fd));
 }
 
 bool UinputPointerOutput::Create(int fd) {
@@ -73,7 +78,7 @@ bool UinputPointerOutput::Create(int fd) {
 
 UinputPointerOutput::~UinputPointerOutput() {
     if (fd_ >= 0) {
-        ioctl(fd_, UI_DEV_DESTROY);
+        if (created_) ioctl(fd_, UI_DEV_DESTROY);
         close(fd_);
     }
 }
@@ -86,8 +91,8 @@ bool UinputPointerOutput::Available() const {
 bool UinputPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return false;
-    const bool x = WriteEvent(fd_, EV_ABS, ABS_X, std::clamp(ax, 0, kAxisMax));
-    const bool y = WriteEvent(fd_, EV_ABS, ABS_Y, std::clamp(ay, 0, kAxisMax));
+    const bool x = WriteAxis(ABS_X, std::clamp(ax, 0, kAxisMax), lastX_);
+    const bool y = WriteAxis(ABS_Y, std::clamp(ay, 0, kAxisMax), lastY_);
     const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
     return x && y && syn;
 }
@@ -95,11 +100,25 @@ bool UinputPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
 bool UinputPointerOutput::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return false;
-    const bool x = WriteEvent(fd_, EV_ABS, ABS_X, std::clamp(ax, 0, kAxisMax));
-    const bool y = WriteEvent(fd_, EV_ABS, ABS_Y, std::clamp(ay, 0, kAxisMax));
+    // The press or release lands where the pen is, even after the mouse moved the pointer.
+    const bool x = WriteAxis(ABS_X, std::clamp(ax, 0, kAxisMax), lastX_);
+    const bool y = WriteAxis(ABS_Y, std::clamp(ay, 0, kAxisMax), lastY_);
     const bool key = WriteEvent(fd_, EV_KEY, button == PointerButton::Right ? BTN_RIGHT : BTN_LEFT, down ? 1 : 0);
     const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
     return x && y && key && syn;
+}
+
+bool UinputPointerOutput::WriteAxis(uint16_t code, int32_t value, int32_t& last) {
+    // The input core drops an absolute value equal to the one it holds, so a move to where the
+    // pen already was would not reach the desktop after the mouse moved the pointer away:
+    // one step aside and back inside the same report.
+    bool written = true;
+    if (value == last) {
+        written = WriteEvent(fd_, EV_ABS, code, value < kAxisMax ? value + 1 : value - 1);
+    }
+    written = WriteEvent(fd_, EV_ABS, code, value) && written;
+    last = value;
+    return written;
 }
 
 }  // namespace zp

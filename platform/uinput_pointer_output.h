@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -15,6 +16,9 @@ public:
     // Creates the device "ZorvanePen pointer" with axes 0 ... 65535 when the device file can
     // be written; Available() tells whether it was.
     explicit UinputPointerOutput(const std::string& deviceFile = "/dev/uinput");
+    // Writes the events of an already created device to fd, which it then owns (tests read
+    // them from a pipe).
+    static std::unique_ptr<UinputPointerOutput> OverCreatedDevice(int fd);
     ~UinputPointerOutput() override;
     UinputPointerOutput(const UinputPointerOutput&) = delete;
     UinputPointerOutput& operator=(const UinputPointerOutput&) = delete;
@@ -27,11 +31,18 @@ public:
     bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
 
 private:
+    struct Adopt {};
+    UinputPointerOutput(Adopt, int fd) : fd_(fd) {}
     bool Create(int fd);
+    bool WriteAxis(uint16_t code, int32_t value, int32_t& last);
 
     mutable std::mutex mutex_;
     int fd_ = -1;
+    bool created_ = false;  // a device this object made and destroys
     std::string error_;
+    // The values the input core holds for the axes; a new device starts at 0.
+    int32_t lastX_ = 0;
+    int32_t lastY_ = 0;
 };
 
 }  // namespace zp

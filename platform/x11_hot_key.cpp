@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "platform/x11_connection_loss.h"
+
 namespace zp {
 namespace {
 
@@ -49,13 +51,17 @@ unsigned int MaskOf(std::uint32_t modifiers) {
 X11HotKey::X11HotKey(QObject* parent) : QObject(parent) {}
 
 X11HotKey::~X11HotKey() {
-    for (const auto& [id, grab] : grabs_) {
-        Ungrab(grab);
+    const bool lost = display_ != nullptr && X11ConnectionLost(display_);
+    if (!lost) {
+        for (const auto& [id, grab] : grabs_) {
+            Ungrab(grab);
+        }
     }
     grabs_.clear();
     delete notifier_;
     if (display_ != nullptr) {
-        XCloseDisplay(static_cast<Display*>(display_));
+        ForgetX11Connection(display_);
+        if (!lost) XCloseDisplay(static_cast<Display*>(display_));
     }
 }
 
@@ -71,6 +77,7 @@ bool X11HotKey::Open() {
         return false;
     }
     display_ = display;
+    WatchX11Connection(display);
     notifier_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11HotKey::ReadEvents);
     return true;
@@ -78,22 +85,34 @@ bool X11HotKey::Open() {
 
 bool X11HotKey::Register(int id, std::uint32_t modifiers, std::uint32_t virtualKey) {
     Unregister(id);
-    if (!Open()) {
+    if (!Open() || X11ConnectionLost(display_)) {
         return false;
     }
-    auto* display = static_cast<Display*>(display_);
+    Grab grab;
+    grab.virtualKey = virtualKey;
+    grab.keycode = KeycodeOf(virtualKey);
+    grab.mask = MaskOf(modifiers);
+    const bool taken = grab.keycode != 0 && Take(grab);
+    if (taken) {
+        grabs_[id] = grab;
+    }
+    ReadQueuedEventsLater();
+    return taken;
+}
+
+int X11HotKey::KeycodeOf(std::uint32_t virtualKey) const {
     const KeySym symbol = KeySymOf(virtualKey);
-    const int keycode = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
-    if (keycode == 0) {
-        return false;
-    }
-    const Grab grab{keycode, MaskOf(modifiers)};
+    return symbol == NoSymbol ? 0 : XKeysymToKeycode(static_cast<Display*>(display_), symbol);
+}
+
+bool X11HotKey::Take(const Grab& grab) {
+    auto* display = static_cast<Display*>(display_);
     const Window root = DefaultRootWindow(display);
     XSync(display, False);
     grabRefused = false;
     XErrorHandler previous = XSetErrorHandler(RecordGrabError);
     for (unsigned int ignored : kIgnoredMasks) {
-        XGrabKey(display, keycode, grab.mask | ignored, root, True, GrabModeAsync, GrabModeAsync);
+        XGrabKey(display, grab.keycode, grab.mask | ignored, root, True, GrabModeAsync, GrabModeAsync);
     }
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -102,8 +121,34 @@ bool X11HotKey::Register(int id, std::uint32_t modifiers, std::uint32_t virtualK
         Ungrab(grab);
         return false;
     }
-    grabs_[id] = grab;
     return true;
+}
+
+void X11HotKey::ReadQueuedEventsLater() {
+    // XSync reads every event that arrived before its reply into Xlib's queue; the socket
+    // then has nothing more to say, so the notifier would not call for them.
+    if (display_ != nullptr && XQLength(static_cast<Display*>(display_)) > 0) {
+        QMetaObject::invokeMethod(this, &X11HotKey::ReadEvents, Qt::QueuedConnection);
+    }
+}
+
+void X11HotKey::FollowKeyboardMapping() {
+    for (auto it = grabs_.begin(); it != grabs_.end();) {
+        Grab& grab = it->second;
+        const int keycode = KeycodeOf(grab.virtualKey);
+        if (keycode == grab.keycode) {
+            ++it;
+            continue;
+        }
+        // The key moved to another keycode: the old grab would catch the wrong key.
+        Ungrab(grab);
+        grab.keycode = keycode;
+        if (keycode != 0 && Take(grab)) {
+            ++it;
+        } else {
+            it = grabs_.erase(it);
+        }
+    }
 }
 
 void X11HotKey::Unregister(int id) {
@@ -113,10 +158,11 @@ void X11HotKey::Unregister(int id) {
     }
     Ungrab(it->second);
     grabs_.erase(it);
+    ReadQueuedEventsLater();
 }
 
 void X11HotKey::Ungrab(const Grab& grab) {
-    if (display_ == nullptr) {
+    if (display_ == nullptr || X11ConnectionLost(display_)) {
         return;
     }
     auto* display = static_cast<Display*>(display_);
@@ -131,9 +177,20 @@ void X11HotKey::Ungrab(const Grab& grab) {
 
 void X11HotKey::ReadEvents() {
     auto* display = static_cast<Display*>(display_);
+    if (display == nullptr || X11ConnectionLost(display)) {
+        if (notifier_ != nullptr) notifier_->setEnabled(false);  // nothing more will come
+        return;
+    }
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            if (event.xmapping.request == MappingKeyboard) {
+                FollowKeyboardMapping();
+            }
+            continue;
+        }
         if (event.type != KeyPress) {
             continue;
         }

@@ -28,11 +28,17 @@ signals:
 
 private:
     struct Grab {
+        std::uint32_t virtualKey = 0;
         int keycode = 0;
         unsigned int mask = 0;
     };
     bool Open();
+    int KeycodeOf(std::uint32_t virtualKey) const;
+    bool Take(const Grab& grab);
     void ReadEvents();
+    void ReadQueuedEventsLater();
+    // After the keyboard mapping changed: every key grabbed again at its new keycode.
+    void FollowKeyboardMapping();
     void Ungrab(const Grab& grab);
 
     void* display_ = nullptr;  // Display*, kept opaque so X11's macros stay out of our headers

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include "platform/x11_connection_loss.h"
+
 namespace zp {
 
 struct XTestPointerOutput::Connection {
@@ -29,6 +31,8 @@ XTestPointerOutput::XTestPointerOutput() {
         XCloseDisplay(display);
         return;
     }
+    // Moves are sent from the capture thread: a lost server must not end the process there.
+    WatchX11Connection(display);
     connection_ = std::make_unique<Connection>();
     connection_->display = display;
     connection_->screen = DefaultScreen(display);
@@ -37,7 +41,12 @@ XTestPointerOutput::XTestPointerOutput() {
 }
 
 XTestPointerOutput::~XTestPointerOutput() {
-    if (connection_ && connection_->display != nullptr) XCloseDisplay(connection_->display);
+    if (connection_ && connection_->display != nullptr) {
+        const bool lost = X11ConnectionLost(connection_->display);
+        ForgetX11Connection(connection_->display);
+        // A lost connection is left as it is: closing it would wait for the capture thread.
+        if (!lost) XCloseDisplay(connection_->display);
+    }
 }
 
 bool XTestPointerOutput::Available() const {
@@ -47,7 +56,7 @@ bool XTestPointerOutput::Available() const {
 
 bool XTestPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!connection_) return false;
+    if (!connection_ || X11ConnectionLost(connection_->display)) return false;
     Connection& c = *connection_;
     const int x = AbsoluteToPixel(ax, c.width);
     const int y = AbsoluteToPixel(ay, c.height);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -50,7 +51,8 @@ std::string UpperHex4(const std::string& text) {
 }
 
 // sysfs folder of the USB interface a video node belongs to, and of its device one level up.
-std::string InterfaceFolder(const std::string& node) { return "/class/video4linux/" + NodeName(node) + "/device"; }
+std::string ClassFolder(const std::string& node) { return "/class/video4linux/" + NodeName(node); }
+std::string InterfaceFolder(const std::string& node) { return ClassFolder(node) + "/device"; }
 std::string UsbDeviceFolder(const std::string& node) { return InterfaceFolder(node) + "/.."; }
 
 PixelFormat FormatOf(uint32_t fourcc) {
@@ -95,7 +97,8 @@ std::optional<ControlMapping> MappingOf(ControlId id) {
 
 class V4l2Device final : public VideoDevice {
 public:
-    V4l2Device(V4l2DeviceCalls& calls, std::string node, int fd) : calls_(calls), node_(std::move(node)), fd_(fd) {}
+    V4l2Device(V4l2DeviceCalls& calls, std::string node, int fd, std::chrono::milliseconds unusableLimit)
+        : calls_(calls), node_(std::move(node)), fd_(fd), unusableLimit_(unusableLimit) {}
 
     ~V4l2Device() override {
         StopStreaming();
@@ -122,7 +125,9 @@ public:
     }
 
     int32_t SetFormat(const FormatCapability& format, int32_t framesPerSecond) override {
-        const uint32_t fourcc = FourccOf(format.format);
+        // The listed code tells JPEG from MJPEG; a camera that lists one is asked for that one.
+        const uint32_t fourcc = format.code != 0 && FormatOf(format.code) == format.format ? format.code
+                                                                                          : FourccOf(format.format);
         if (fourcc == 0) return EINVAL;
         v4l2_format request{};
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -139,6 +144,7 @@ public:
         width_ = format.width;
         height_ = format.height;
         bytesPerLine_ = request.fmt.pix.bytesperline;
+        if (framesPerSecond <= 0) return kBackendOk;
         // A refused rate leaves the camera's own.
         v4l2_streamparm parameters{};
         parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -187,12 +193,22 @@ public:
     int32_t StartStreaming(FrameCallback onFrame) override {
         if (streaming_) return kBackendOk;
         if (buffers_.empty()) return EINVAL;
-        for (uint32_t i = 0; i < buffers_.size(); ++i) {
-            if (!Queue(i)) return Errno();
-        }
         v4l2_buf_type type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        if (calls_.Ioctl(fd_, VIDIOC_STREAMON, &type) != 0) return Errno();
+        for (uint32_t i = 0; i < buffers_.size(); ++i) {
+            if (!Queue(i)) {
+                const int32_t error = Errno();
+                calls_.Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+                return error;
+            }
+        }
+        if (calls_.Ioctl(fd_, VIDIOC_STREAMON, &type) != 0) {
+            const int32_t error = Errno();
+            // STREAMOFF takes the queued buffers back, so that a later start can queue them again.
+            calls_.Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+            return error;
+        }
         stop_ = false;
+        endReported_ = false;
         streaming_ = true;
         thread_ = std::thread([this, onFrame = std::move(onFrame)] { Stream(onFrame); });
         return kBackendOk;
@@ -340,7 +356,8 @@ private:
             size.pixel_format = fourcc;
             if (calls_.Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                out.push_back({format, static_cast<int32_t>(size.discrete.width), static_cast<int32_t>(size.discrete.height)});
+                out.push_back({format, static_cast<int32_t>(size.discrete.width), static_cast<int32_t>(size.discrete.height),
+                               fourcc});
                 continue;
             }
             // A size range: offer the standard sensor size where it fits, then the largest.
@@ -349,9 +366,9 @@ private:
             const uint32_t stepH = s.step_height == 0 ? 1 : s.step_height;
             if (320 >= s.min_width && 320 <= s.max_width && (320 - s.min_width) % stepW == 0 && 240 >= s.min_height &&
                 240 <= s.max_height && (240 - s.min_height) % stepH == 0) {
-                out.push_back({format, 320, 240});
+                out.push_back({format, 320, 240, fourcc});
             }
-            out.push_back({format, static_cast<int32_t>(s.max_width), static_cast<int32_t>(s.max_height)});
+            out.push_back({format, static_cast<int32_t>(s.max_width), static_cast<int32_t>(s.max_height), fourcc});
             break;
         }
     }
@@ -420,51 +437,63 @@ private:
 
     void Stream(const FrameCallback& onFrame) {
         cv::Mat frame;
+        // Frames keep arriving but none can be used: a substituted format, MJPEG frames of
+        // another size, corrupt buffers. Reported once they have lasted the limit.
+        bool unusableRun = false;
+        std::chrono::steady_clock::time_point unusableSince{};
         while (!stop_) {
             pollfd waiting{fd_, POLLIN, 0};
             const int ready = calls_.Poll(&waiting, 1, kPollTimeoutMs);
             if (ready < 0) {
                 if (errno == EINTR) continue;
-                break;
+                return EndUnasked(Errno());
             }
             if (ready == 0) continue;
             if ((waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (waiting.revents & POLLIN) == 0) {
-                ReportRemovalIfGone();
-                break;
+                return EndUnasked(EIO);
             }
             v4l2_buffer buffer{};
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             buffer.memory = V4L2_MEMORY_MMAP;
             if (calls_.Ioctl(fd_, VIDIOC_DQBUF, &buffer) != 0) {
                 if (errno == EAGAIN || errno == EINTR) continue;
-                if (errno == ENODEV) ReportRemoval();
-                else ReportRemovalIfGone();
-                break;
+                return EndUnasked(Errno());
             }
-            if (buffer.index < buffers_.size() && (buffer.flags & V4L2_BUF_FLAG_ERROR) == 0 &&
-                ConvertToBottomUpBgr(fourcc_, static_cast<const uint8_t*>(buffers_[buffer.index].address),
-                                     std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length), width_,
-                                     height_, bytesPerLine_, frame)) {
+            const bool usable = buffer.index < buffers_.size() && (buffer.flags & V4L2_BUF_FLAG_ERROR) == 0 &&
+                                ConvertToBottomUpBgr(fourcc_, static_cast<const uint8_t*>(buffers_[buffer.index].address),
+                                                     std::min<std::size_t>(buffer.bytesused, buffers_[buffer.index].length),
+                                                     width_, height_, bytesPerLine_, frame);
+            if (usable) {
+                unusableRun = false;
                 onFrame(frame.data, frame.total() * frame.elemSize());
+            } else {
+                const auto now = std::chrono::steady_clock::now();
+                if (!unusableRun) {
+                    unusableRun = true;
+                    unusableSince = now;
+                }
+                if (now - unusableSince >= unusableLimit_) return EndUnasked(EBADMSG);
             }
-            if (!Queue(buffer.index)) {
-                if (errno == ENODEV) ReportRemoval();
-                break;
-            }
+            if (buffer.index < buffers_.size() && !Queue(buffer.index)) return EndUnasked(Errno());
         }
     }
 
-    // A poll error without ENODEV: ask the device whether it is still there.
-    void ReportRemovalIfGone() {
+    // The streaming thread ends without having been asked to: a camera that is gone is a
+    // removal, anything else an aborted capture. Reported once either way.
+    void EndUnasked(int32_t error) {
+        const int32_t reason = error;
         v4l2_capability capability{};
-        if (calls_.Ioctl(fd_, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV) ReportRemoval();
-    }
-
-    void ReportRemoval() {
+        const bool gone = reason == ENODEV || (calls_.Ioctl(fd_, VIDIOC_QUERYCAP, &capability) != 0 && errno == ENODEV);
         std::lock_guard<std::mutex> guard(eventLock_);
-        if (removalReported_) return;
-        removalReported_ = true;
-        if (onEvent_) onEvent_(DeviceEvent{kEventDeviceLost, this, 0});
+        if (endReported_) return;
+        endReported_ = true;
+        if (!onEvent_) return;
+        if (gone) {
+            onEvent_(DeviceEvent{kEventDeviceLost, this, 0});
+        } else {
+            std::fprintf(stderr, "zorvanepen: capture from %s stopped: %s\n", node_.c_str(), std::strerror(reason));
+            onEvent_(DeviceEvent{kEventCaptureAborted, this, reason});
+        }
     }
 
     V4l2DeviceCalls& calls_;
@@ -478,22 +507,44 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     bool streaming_ = false;
+    std::chrono::milliseconds unusableLimit_;
     std::mutex eventLock_;
     DeviceEventCallback onEvent_;
-    bool removalReported_ = false;
+    bool endReported_ = false;
     bool channelOpen_ = false;
     std::optional<uint8_t> unitId_;
 };
 
 }  // namespace
 
-V4l2Backend::V4l2Backend(V4l2DeviceCalls& calls) : calls_(calls) {}
+V4l2Backend::V4l2Backend(V4l2DeviceCalls& calls, std::chrono::milliseconds unusableFrameLimit)
+    : calls_(calls), unusableFrameLimit_(unusableFrameLimit) {}
 
 int32_t V4l2Backend::EnumerateDevices(std::vector<VideoDeviceInfo>& out) {
     out.clear();
     for (const std::string& node : calls_.ListVideoNodes()) {
+        VideoDeviceInfo info;
+        info.path = node;
         const int fd = calls_.Open(node, O_RDWR | O_NONBLOCK);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // A node the user may not open is still the camera it belongs to; sysfs tells its
+            // ids and name without opening it. Only the camera's first node is listed so.
+            const int32_t error = Errno();
+            std::string index;
+            if ((error != EACCES && error != EPERM) ||
+                (calls_.ReadSysfs(ClassFolder(node) + "/index", index) && Trimmed(index) != "0")) {
+                continue;
+            }
+            std::string name;
+            calls_.ReadSysfs(ClassFolder(node) + "/name", name);
+            info.friendlyName = Trimmed(name);
+            info.openError = error;
+            info.displayName = "v4l2:" + UsbIds(node) + ":" + node;
+            calls_.ReadSysfs(UsbDeviceFolder(node) + "/product", info.productName);
+            info.productName = Trimmed(info.productName);
+            out.push_back(std::move(info));
+            continue;
+        }
         v4l2_capability capability{};
         const bool queried = calls_.Ioctl(fd, VIDIOC_QUERYCAP, &capability) == 0;
         calls_.Close(fd);
@@ -503,28 +554,34 @@ int32_t V4l2Backend::EnumerateDevices(std::vector<VideoDeviceInfo>& out) {
         // Metadata and output nodes of the same camera are not capture devices.
         if ((caps & V4L2_CAP_VIDEO_CAPTURE) == 0 || (caps & V4L2_CAP_STREAMING) == 0) continue;
 
-        VideoDeviceInfo info;
-        info.path = node;
         info.friendlyName.assign(reinterpret_cast<const char*>(capability.card),
                                  strnlen(reinterpret_cast<const char*>(capability.card), sizeof capability.card));
         const std::string busInfo(reinterpret_cast<const char*>(capability.bus_info),
                                   strnlen(reinterpret_cast<const char*>(capability.bus_info), sizeof capability.bus_info));
-        std::string vendor;
-        std::string product;
-        std::string usbIds;
-        if (calls_.ReadSysfs(UsbDeviceFolder(node) + "/idVendor", vendor) &&
-            calls_.ReadSysfs(UsbDeviceFolder(node) + "/idProduct", product)) {
-            usbIds = "USB\\VID_" + UpperHex4(vendor) + "&PID_" + UpperHex4(product);
-            std::string interfaceNumber;
-            if (calls_.ReadSysfs(InterfaceFolder(node) + "/bInterfaceNumber", interfaceNumber)) {
-                usbIds += "&MI_" + Trimmed(interfaceNumber);
-            }
-            usbIds += "\\";
+        // The card name is the product cut short and joined with the function's name; the
+        // product string is kept whole for the name comparison.
+        if (calls_.ReadSysfs(UsbDeviceFolder(node) + "/product", info.productName)) {
+            info.productName = Trimmed(info.productName);
         }
-        info.displayName = "v4l2:" + usbIds + busInfo + ":" + node;
+        info.displayName = "v4l2:" + UsbIds(node) + busInfo + ":" + node;
         out.push_back(std::move(info));
     }
     return kBackendOk;
+}
+
+std::string V4l2Backend::UsbIds(const std::string& node) {
+    std::string vendor;
+    std::string product;
+    if (!calls_.ReadSysfs(UsbDeviceFolder(node) + "/idVendor", vendor) ||
+        !calls_.ReadSysfs(UsbDeviceFolder(node) + "/idProduct", product)) {
+        return {};
+    }
+    std::string usbIds = "USB\\VID_" + UpperHex4(vendor) + "&PID_" + UpperHex4(product);
+    std::string interfaceNumber;
+    if (calls_.ReadSysfs(InterfaceFolder(node) + "/bInterfaceNumber", interfaceNumber)) {
+        usbIds += "&MI_" + Trimmed(interfaceNumber);
+    }
+    return usbIds + "\\";
 }
 
 std::unique_ptr<VideoDevice> V4l2Backend::OpenDevice(const VideoDeviceInfo& info, int32_t& result) {
@@ -534,7 +591,7 @@ std::unique_ptr<VideoDevice> V4l2Backend::OpenDevice(const VideoDeviceInfo& info
         return nullptr;
     }
     result = kBackendOk;
-    return std::make_unique<V4l2Device>(calls_, info.path, fd);
+    return std::make_unique<V4l2Device>(calls_, info.path, fd, unusableFrameLimit_);
 }
 
 }  // namespace zp

@@ -1,6 +1,7 @@
 // Device presence over a sysfs tree and the driver package under a system folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -73,6 +74,7 @@ protected:
         paths.programFolder = program;
         paths.sysfsRoot = sysfs;
         paths.removeMachineAutorun = [this] { ++autorunRemovals; };
+        paths.runsPrivileged = [this] { return privileged; };
         DriverSetup setup(vidPid, paths);
         setup.SetReleaseWait(std::chrono::milliseconds(0));
         return setup;
@@ -80,6 +82,7 @@ protected:
 
     fs::path root, sysfs, system, program;
     int autorunRemovals = 0;
+    bool privileged = false;  // what the setup is told about the program's rights
 };
 
 TEST_F(TempTree, InstanceIdentifiersFromSysfs) {
@@ -247,6 +250,43 @@ TEST_F(TempTree, ReleaseRemovesPackageEveryMatchingInfAndTheDeviceNode) {
     EXPECT_EQ(autorunRemovals, 1);
 }
 
+// The USB core's "remove" file disconnects a device: written only for the device whose ids are
+// exactly the complete VID/PID text, and never with a superuser's rights.
+struct RemoveCase {
+    const char* name;
+    const char* vidPid;
+    bool privileged;
+    const char* removed;  // the device whose "remove" file is written; nullptr: none
+};
+
+class RemoveStep : public TempTree, public ::testing::WithParamInterface<RemoveCase> {};
+
+TEST_P(RemoveStep, Table) {
+    const RemoveCase& c = GetParam();
+    AddUsb("1-1", "05e1", "0001");  // another device of the sensor's vendor, listed first
+    AddUsb("1-2", "05e1", "0500");
+    AddUsbInterface("1-2:1.0", "00");
+    AddUsb("1-3", "046d", "c52b");
+    privileged = c.privileged;
+    Setup(c.vidPid).ReleaseDriver();
+    for (const char* device : {"1-1", "1-2", "1-3"}) {
+        std::ifstream remove(sysfs / "bus/usb/devices" / device / "remove");
+        std::string written;
+        remove >> written;
+        const bool expected = c.removed != nullptr && std::string(c.removed) == device;
+        EXPECT_EQ(written, expected ? "1" : "") << c.name << " " << device;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoveStep,
+                         ::testing::Values(RemoveCase{"ExactIds", "VID_05E1&PID_0500", false, "1-2"},
+                                           RemoveCase{"LowerCaseIds", "vid_05e1&pid_0500", false, "1-2"},
+                                           RemoveCase{"VendorOnly", "VID_05E1", false, nullptr},
+                                           RemoveCase{"ProductCutShort", "VID_05E1&PID_05", false, nullptr},
+                                           RemoveCase{"TrailingText", "VID_05E1&PID_0500&MI_00", false, nullptr},
+                                           RemoveCase{"AsSuperuser", "VID_05E1&PID_0500", true, nullptr}),
+                         [](const ::testing::TestParamInfo<RemoveCase>& p) { return std::string(p.param.name); });
+
 TEST_F(TempTree, InstallRegistersTheInfFromTheDriverFolder) {
     EXPECT_EQ(Setup().InstallDriver(false), kInfNotFound);  // no driver folder
     WriteFile(root / "install/driver/KX220CVd.inf",
@@ -259,6 +299,17 @@ TEST_F(TempTree, InstallRegistersTheInfFromTheDriverFolder) {
     // The same INF again is not copied a second time.
     EXPECT_EQ(Setup().InstallDriver(false), kInfRegistered);
     EXPECT_FALSE(fs::exists(system / "inf/oem2.inf"));
+    // A stale entry of some earlier writer's temporary name does not stand in the way.
+    fs::create_directories(system / "inf/oem1.inf.tmp");
+    fs::create_directories(system / "inf/oem1.PNF.tmp");
+    fs::remove(system / "inf/oem1.inf");
+    fs::remove(system / "inf/oem1.PNF");
+    EXPECT_EQ(Setup().InstallDriver(false), kInfRegistered);
+    EXPECT_EQ(Setup().FindRegisteredInf(), kRegisteredInfWithPnf);
+    for (const auto& entry : fs::directory_iterator(system / "inf")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.find("tmp") == std::string::npos || entry.is_directory()) << name << " left behind";
+    }
     // Without a program path nothing can be found.
     DriverSetupPaths paths;
     paths.systemFolder = system;
@@ -277,7 +328,12 @@ public:
     void ShowNumbered(int32_t id, MessageIcon icon) override {
         shown.push_back("numbered " + std::to_string(id) + (icon == MessageIcon::Hand ? " hand" : " info"));
     }
+    void ShowDeviceNotAccessible(int32_t code, const std::string& text) override {
+        shown.push_back("not accessible " + std::to_string(code));
+        advice = text;
+    }
     bool answer = true;
+    std::string advice;
     std::vector<std::string> shown;
 };
 
@@ -292,6 +348,7 @@ struct StartupCase {
     bool answer;
     bool result;
     std::vector<std::string> messages;
+    int32_t openError = 0;  // the camera node is there but cannot be opened
 };
 
 class StartupCheck : public TempTree, public ::testing::WithParamInterface<StartupCase> {};
@@ -304,7 +361,12 @@ TEST_P(StartupCheck, Table) {
     if (c.registeredInf) AddInf("oem5.inf", "VID_05E1&PID_0500", true);
     if (c.driverFolder) WriteFile(root / "install/driver/KX220CVd.inf", "[KX220Cam.Section]\nx=KX220Cam.Device,USB\\VID_05E1&PID_0500\n");
     ScriptedBackend backend;
-    if (c.friendlyName != nullptr) backend.AddCamera(ScriptedBackend::SensorScript("VID_05E1&PID_0500", c.friendlyName));
+    if (c.friendlyName != nullptr) {
+        ScriptedCameraScript script = ScriptedBackend::SensorScript("VID_05E1&PID_0500", c.friendlyName);
+        script.info.openError = c.openError;
+        if (c.openError != 0) script.openResult = c.openError;
+        backend.AddCamera(script);
+    }
     SensorCapture engine(backend);
     RecordingMessages messages;
     messages.answer = c.answer;
@@ -315,6 +377,11 @@ TEST_P(StartupCheck, Table) {
     paths.removeMachineAutorun = [this] { ++autorunRemovals; };
     EXPECT_EQ(SensorStartupCheck(engine, ParamRecord{}, paths, messages, std::chrono::milliseconds(0)), c.result);
     EXPECT_EQ(messages.shown, c.messages);
+    if (c.openError == EACCES) {
+        // Says which device, and what to do about it.
+        EXPECT_NE(messages.advice.find("/dev/video0"), std::string::npos) << messages.advice;
+        EXPECT_NE(messages.advice.find("\"video\" group"), std::string::npos) << messages.advice;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,7 +395,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"NotInstalledNo", true, true, "Zorvane", 0, false, true, false, false, {"ask 10013"}},
         StartupCase{"DamagedYes", true, true, "Other Cam", 23, true, true, true, false, {"ask 10014", "numbered 10018 info"}},
         StartupCase{"NoDriverFolder", true, true, "Zorvane", 0, false, false, true, false, {"ask 10013", "numbered 10017 hand"}},
-        StartupCase{"CompleteButForeignName", true, true, "Other Cam", 24, true, false, true, false, {"system 0"}}),
+        StartupCase{"CompleteButForeignName", true, true, "Other Cam", 24, true, false, true, false, {"system 0"}},
+        StartupCase{"NotAccessible", true, true, "USB2.0 VGA WebCam", 0, false, false, true, false,
+                    {"not accessible " + std::to_string(EACCES)}, EACCES},
+        StartupCase{"CameraNameWithFunction", true, true, "USB2.0 VGA WebCam: USB2.0 VGA W", 0, false, false, true, true,
+                    {}}),
     [](const ::testing::TestParamInfo<StartupCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -72,6 +72,14 @@ FakeUvcCamera::FakeUvcCamera() {
     sysfs[device + "/bInterfaceNumber"] = "00\n";
     sysfs[device + "/../descriptors"] = MakeUvcDescriptors({{4, {0x2A, 0x6B, 0x1E, 0x3F, 0x47, 0x9D, 0x05, 0x4C, 0xB8,
                                                                  0xE3, 0x52, 0xA0, 0xD7, 0xC1, 0x9E, 0x64}}});
+    sysfs[device + "/../product"] = "USB2.0 VGA WebCam\n";
+    const std::string other = "/class/video4linux/video2/device";
+    sysfs[other + "/../idVendor"] = "04f2\n";
+    sysfs[other + "/../idProduct"] = "b6d9\n";
+    sysfs[other + "/bInterfaceNumber"] = "00\n";
+    sysfs[other + "/../product"] = "Integrated Camera\n";
+    companion.formats = {{V4L2_PIX_FMT_YUYV, {{1280, 720}, {640, 480}, {320, 180}}, false},
+                         {V4L2_PIX_FMT_MJPEG, {{1280, 720}, {640, 360}}, false}};
     picture = cv::Mat(240, 320, CV_8UC3, cv::Scalar(0, 0, 0));
 }
 
@@ -80,14 +88,34 @@ void FakeUvcCamera::Unplug() {
     unplugged_ = true;
 }
 
-uint32_t FakeUvcCamera::chosenFourcc() const {
+uint32_t FakeUvcCamera::chosenFourcc(const std::string& node) const {
     std::lock_guard<std::mutex> guard(lock_);
-    return fourcc_;
+    auto found = nodes_.find(node);
+    return found == nodes_.end() ? 0 : found->second.fourcc;
+}
+
+std::pair<uint32_t, uint32_t> FakeUvcCamera::chosenSize(const std::string& node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = nodes_.find(node);
+    return found == nodes_.end() ? std::pair<uint32_t, uint32_t>{0, 0}
+                                 : std::pair<uint32_t, uint32_t>{found->second.width, found->second.height};
 }
 
 uint32_t FakeUvcCamera::chosenRateDenominator() const {
     std::lock_guard<std::mutex> guard(lock_);
     return rateDenominator_;
+}
+
+int FakeUvcCamera::StreamOnCount(const std::string& node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = nodes_.find(node);
+    return found == nodes_.end() ? 0 : found->second.streamOns;
+}
+
+bool FakeUvcCamera::Streaming(const std::string& node) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = nodes_.find(node);
+    return found != nodes_.end() && found->second.streaming;
 }
 
 int FakeUvcCamera::OpenFds() const {
@@ -107,10 +135,22 @@ std::vector<uint8_t> FakeUvcCamera::LastXuUnits() const {
 
 int FakeUvcCamera::Open(const std::string& path, int) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (unplugged_ || (path != "/dev/video0" && path != "/dev/video1")) {
+    const bool exists = path == "/dev/video0" || path == "/dev/video1" || (path == kFakeCompanionNode && companion.present);
+    if (unplugged_ || !exists) {
         errno = ENOENT;
         return -1;
     }
+    if (deniedNodes.count(path) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    if (nodes_.count(path) == 0 && path == kFakeCompanionNode) {
+        Node& node = nodes_[path];
+        node.fourcc = companion.fourcc;
+        node.width = companion.width;
+        node.height = companion.height;
+    }
+    nodes_[path];
     fds_[nextFd_] = path;
     return nextFd_++;
 }
@@ -124,19 +164,21 @@ int FakeUvcCamera::Close(int fd) {
     return 0;
 }
 
-std::vector<uint8_t> FakeUvcCamera::EncodeFrame() const {
+namespace {
+
+std::vector<uint8_t> EncodeFrame(const cv::Mat& picture, uint32_t fourcc, uint32_t width, uint32_t height, int quality) {
     cv::Mat upright;
-    cv::resize(picture, upright, cv::Size(static_cast<int>(width_), static_cast<int>(height_)), 0, 0, cv::INTER_NEAREST);
-    if (fourcc_ == V4L2_PIX_FMT_BGR24) {
+    cv::resize(picture, upright, cv::Size(static_cast<int>(width), static_cast<int>(height)), 0, 0, cv::INTER_NEAREST);
+    if (fourcc == V4L2_PIX_FMT_BGR24) {
         return std::vector<uint8_t>(upright.datastart, upright.dataend);
     }
-    if (fourcc_ == V4L2_PIX_FMT_MJPEG) {
+    if (fourcc == V4L2_PIX_FMT_MJPEG || fourcc == V4L2_PIX_FMT_JPEG) {
         std::vector<uint8_t> jpeg;
-        cv::imencode(".jpg", upright, jpeg, {cv::IMWRITE_JPEG_QUALITY, jpegQuality});
+        cv::imencode(".jpg", upright, jpeg, {cv::IMWRITE_JPEG_QUALITY, quality});
         return jpeg;
     }
     // YUYV with BT.601 studio range; chroma of each pixel pair from its average.
-    std::vector<uint8_t> yuyv(width_ * height_ * 2);
+    std::vector<uint8_t> yuyv(static_cast<std::size_t>(width) * height * 2);
     for (int y = 0; y < upright.rows; ++y) {
         for (int x = 0; x + 1 < upright.cols; x += 2) {
             double u = 0.0;
@@ -144,12 +186,12 @@ std::vector<uint8_t> FakeUvcCamera::EncodeFrame() const {
             for (int k = 0; k < 2; ++k) {
                 const cv::Vec3b p = upright.at<cv::Vec3b>(y, x + k);
                 const double b = p[0], g = p[1], r = p[2];
-                yuyv[(static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x + k)) * 2] =
+                yuyv[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x + k)) * 2] =
                     Clip(16.0 + 0.2568 * r + 0.5041 * g + 0.0979 * b);
                 u += 128.0 - 0.1482 * r - 0.2910 * g + 0.4392 * b;
                 v += 128.0 + 0.4392 * r - 0.3678 * g - 0.0714 * b;
             }
-            const std::size_t at = (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 2;
+            const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 2;
             yuyv[at + 1] = Clip(u / 2.0);
             yuyv[at + 3] = Clip(v / 2.0);
         }
@@ -157,20 +199,54 @@ std::vector<uint8_t> FakeUvcCamera::EncodeFrame() const {
     return yuyv;
 }
 
+std::size_t FrameCost(uint32_t fourcc, uint32_t width, uint32_t height) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    if (fourcc == V4L2_PIX_FMT_BGR24) return pixels * 3;
+    if (fourcc == V4L2_PIX_FMT_MJPEG || fourcc == V4L2_PIX_FMT_JPEG) return pixels / 2;
+    return pixels * 2;
+}
+
+}  // namespace
+
+const std::vector<FakeFormat>& FakeUvcCamera::FormatsOf(const std::string& node) const {
+    return node == kFakeCompanionNode ? companion.formats : formats;
+}
+
+std::size_t FakeUvcCamera::BusLoad() const {
+    std::size_t load = 0;
+    for (const auto& [path, node] : nodes_) {
+        if (node.streaming) load += FrameCost(node.fourcc, node.width, node.height);
+    }
+    return load;
+}
+
+FakeUvcCamera::Node& FakeUvcCamera::NodeOf(int fd) { return nodes_[fds_.at(fd)]; }
+
 int FakeUvcCamera::Ioctl(int fd, unsigned long request, void* arg) {
     std::vector<uint8_t> frame;
     if (request == VIDIOC_DQBUF) {
         // Encoding takes the codec library's own locks: never while holding the camera's.
-        FakeUvcCamera snapshot;
+        cv::Mat snapshot;
+        uint32_t fourcc = 0, width = 0, height = 0;
+        int quality = 0;
         {
             std::lock_guard<std::mutex> guard(lock_);
-            snapshot.picture = picture.clone();
-            snapshot.fourcc_ = fourcc_;
-            snapshot.width_ = width_;
-            snapshot.height_ = height_;
-            snapshot.jpegQuality = jpegQuality;
+            if (fds_.count(fd) == 0) {
+                errno = EBADF;
+                return -1;
+            }
+            const Node& node = NodeOf(fd);
+            snapshot = picture.clone();
+            fourcc = node.fourcc;
+            width = node.width;
+            height = node.height;
+            quality = jpegQuality;
+            if (framesOfOtherSize && fds_.at(fd) == kFakeSensorNode) {
+                width /= 2;
+                height /= 2;
+            }
         }
-        frame = snapshot.EncodeFrame();
+        frame = EncodeFrame(snapshot, fourcc, width, height, quality);
     }
     std::lock_guard<std::mutex> guard(lock_);
     pendingFrame_ = std::move(frame);
@@ -182,52 +258,57 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
         errno = error;
         return -1;
     };
-    auto node = fds_.find(fd);
-    if (node == fds_.end()) return fail(EBADF);
+    auto found = fds_.find(fd);
+    if (found == fds_.end()) return fail(EBADF);
     if (unplugged_) return fail(ENODEV);
-    const bool metadata = node->second == "/dev/video1";
+    const std::string& path = found->second;
+    const bool metadata = path == "/dev/video1";
+    const bool sensor = path == kFakeSensorNode;
+    Node& node = nodes_[path];
+    const std::vector<FakeFormat>& offered = FormatsOf(path);
     switch (request) {
     case VIDIOC_QUERYCAP: {
         auto* cap = static_cast<v4l2_capability*>(arg);
         *cap = v4l2_capability{};
         CopyText(cap->driver, sizeof cap->driver, "uvcvideo");
-        CopyText(cap->card, sizeof cap->card, card);
-        CopyText(cap->bus_info, sizeof cap->bus_info, "usb-0000:00:14.0-2");
+        CopyText(cap->card, sizeof cap->card, sensor || metadata ? card : "Integrated Camera: Integrated C");
+        CopyText(cap->bus_info, sizeof cap->bus_info, sensor || metadata ? "usb-0000:00:14.0-2" : "usb-0000:00:14.0-5");
         cap->capabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_DEVICE_CAPS;
         cap->device_caps = metadata ? (V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING) : (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING);
         return 0;
     }
     case VIDIOC_ENUM_FMT: {
         auto* d = static_cast<v4l2_fmtdesc*>(arg);
-        if (d->index >= formats.size()) return fail(EINVAL);
-        d->pixelformat = formats[d->index].fourcc;
-        d->flags = formats[d->index].emulated ? V4L2_FMT_FLAG_EMULATED : 0;
+        if (d->index >= offered.size()) return fail(EINVAL);
+        d->pixelformat = offered[d->index].fourcc;
+        d->flags = offered[d->index].emulated ? V4L2_FMT_FLAG_EMULATED : 0;
         return 0;
     }
     case VIDIOC_ENUM_FRAMESIZES: {
-        auto* s = static_cast<v4l2_frmsizeenum*>(arg);
-        for (const FakeFormat& f : formats) {
-            if (f.fourcc != s->pixel_format) continue;
-            if (s->index >= f.sizes.size()) return fail(EINVAL);
-            s->type = V4L2_FRMSIZE_TYPE_DISCRETE;
-            s->discrete.width = f.sizes[s->index].first;
-            s->discrete.height = f.sizes[s->index].second;
+        auto* sz = static_cast<v4l2_frmsizeenum*>(arg);
+        for (const FakeFormat& f : offered) {
+            if (f.fourcc != sz->pixel_format) continue;
+            if (sz->index >= f.sizes.size()) return fail(EINVAL);
+            sz->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+            sz->discrete.width = f.sizes[sz->index].first;
+            sz->discrete.height = f.sizes[sz->index].second;
             return 0;
         }
         return fail(EINVAL);
     }
     case VIDIOC_S_FMT: {
         auto* f = static_cast<v4l2_format*>(arg);
-        if (streaming_ || !buffers_.empty()) return fail(EBUSY);
-        for (const FakeFormat& format : formats) {
+        if (node.streaming || !node.buffers.empty()) return fail(EBUSY);
+        for (const FakeFormat& format : offered) {
             if (format.fourcc != f->fmt.pix.pixelformat || format.emulated) continue;
             for (const auto& size : format.sizes) {
                 if (size.first == f->fmt.pix.width && size.second == f->fmt.pix.height) {
-                    fourcc_ = format.fourcc;
-                    width_ = size.first;
-                    height_ = size.second;
-                    f->fmt.pix.bytesperline = fourcc_ == V4L2_PIX_FMT_MJPEG ? 0 : width_ * (fourcc_ == V4L2_PIX_FMT_BGR24 ? 3 : 2);
-                    f->fmt.pix.sizeimage = width_ * height_ * 3;
+                    node.fourcc = format.fourcc;
+                    node.width = size.first;
+                    node.height = size.second;
+                    const bool compressed = node.fourcc == V4L2_PIX_FMT_MJPEG || node.fourcc == V4L2_PIX_FMT_JPEG;
+                    f->fmt.pix.bytesperline = compressed ? 0 : node.width * (node.fourcc == V4L2_PIX_FMT_BGR24 ? 3 : 2);
+                    f->fmt.pix.sizeimage = node.width * node.height * 3;
                     return 0;
                 }
             }
@@ -236,51 +317,66 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
     }
     case VIDIOC_G_FMT: {
         auto* f = static_cast<v4l2_format*>(arg);
-        f->fmt.pix.pixelformat = fourcc_;
-        f->fmt.pix.width = width_;
-        f->fmt.pix.height = height_;
-        f->fmt.pix.bytesperline = fourcc_ == V4L2_PIX_FMT_MJPEG ? 0 : width_ * (fourcc_ == V4L2_PIX_FMT_BGR24 ? 3 : 2);
+        f->fmt.pix.pixelformat = node.fourcc;
+        f->fmt.pix.width = node.width;
+        f->fmt.pix.height = node.height;
+        const bool compressed = node.fourcc == V4L2_PIX_FMT_MJPEG || node.fourcc == V4L2_PIX_FMT_JPEG;
+        f->fmt.pix.bytesperline = compressed ? 0 : node.width * (node.fourcc == V4L2_PIX_FMT_BGR24 ? 3 : 2);
         return 0;
     }
     case VIDIOC_S_PARM: {
         auto* p = static_cast<v4l2_streamparm*>(arg);
-        rateDenominator_ = p->parm.capture.timeperframe.denominator;
+        if (sensor) rateDenominator_ = p->parm.capture.timeperframe.denominator;
         return 0;
     }
     case VIDIOC_REQBUFS: {
         auto* r = static_cast<v4l2_requestbuffers*>(arg);
-        if (streaming_) return fail(EBUSY);
-        buffers_.assign(r->count, std::vector<uint8_t>(kPage * 64, 0));  // room for any frame here
-        queued_.clear();
+        if (node.streaming) return fail(EBUSY);
+        // Room for any frame here; a large raw frame needs more than the others.
+        const std::size_t size = std::max<std::size_t>(kPage * 64, FrameCost(V4L2_PIX_FMT_BGR24, node.width, node.height));
+        node.buffers.assign(r->count, std::vector<uint8_t>(size, 0));
+        node.queued.clear();
         return 0;
     }
     case VIDIOC_QUERYBUF: {
         auto* b = static_cast<v4l2_buffer*>(arg);
-        if (b->index >= buffers_.size()) return fail(EINVAL);
-        b->length = static_cast<uint32_t>(buffers_[b->index].size());
-        b->m.offset = b->index * static_cast<uint32_t>(kPage * 64);
+        if (b->index >= node.buffers.size()) return fail(EINVAL);
+        b->length = static_cast<uint32_t>(node.buffers[b->index].size());
+        b->m.offset = b->index * static_cast<uint32_t>(kPage * 1024);
         return 0;
     }
     case VIDIOC_QBUF: {
         auto* b = static_cast<v4l2_buffer*>(arg);
-        if (b->index >= buffers_.size()) return fail(EINVAL);
-        queued_.push_back(b->index);
+        if (sensor && node.streaming && queueError != 0) return fail(queueError);
+        if (b->index >= node.buffers.size()) return fail(EINVAL);
+        // As the kernel: a buffer the driver holds already cannot be queued again.
+        if (std::find(node.queued.begin(), node.queued.end(), b->index) != node.queued.end()) return fail(EINVAL);
+        node.queued.push_back(b->index);
         return 0;
     }
     case VIDIOC_DQBUF: {
         auto* b = static_cast<v4l2_buffer*>(arg);
-        if (!streaming_ || queued_.empty()) return fail(EAGAIN);
-        const uint32_t index = queued_.front();
-        queued_.pop_front();
+        if (sensor && dequeueError != 0) return fail(dequeueError);
+        if (!node.streaming || node.queued.empty()) return fail(EAGAIN);
+        const uint32_t index = node.queued.front();
+        node.queued.pop_front();
         const std::vector<uint8_t>& bytes = pendingFrame_;
-        std::copy(bytes.begin(), bytes.end(), buffers_[index].begin());
+        const std::size_t length = std::min(bytes.size(), node.buffers[index].size());
+        std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length), node.buffers[index].begin());
         b->index = index;
-        b->bytesused = static_cast<uint32_t>(bytes.size());
+        b->bytesused = static_cast<uint32_t>(length);
         b->flags = 0;
         return 0;
     }
-    case VIDIOC_STREAMON: streaming_ = true; return 0;
-    case VIDIOC_STREAMOFF: streaming_ = false; queued_.clear(); return 0;
+    case VIDIOC_STREAMON:
+        ++node.streamOns;
+        if (node.streaming) return 0;
+        if (busBudget != 0 && BusLoad() + FrameCost(node.fourcc, node.width, node.height) > busBudget) {
+            return fail(ENOSPC);
+        }
+        node.streaming = true;
+        return 0;
+    case VIDIOC_STREAMOFF: node.streaming = false; node.queued.clear(); return 0;
     case VIDIOC_QUERYCTRL: {
         auto* q = static_cast<v4l2_queryctrl*>(arg);
         auto c = controls.find(q->id);
@@ -340,37 +436,51 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
 
 void* FakeUvcCamera::Mmap(std::size_t length, int, int, int fd, off_t offset) {
     std::lock_guard<std::mutex> guard(lock_);
-    const std::size_t index = static_cast<std::size_t>(offset) / (kPage * 64);
-    if (fds_.count(fd) == 0 || index >= buffers_.size() || length > buffers_[index].size()) {
+    if (fds_.count(fd) == 0) {
+        errno = EBADF;
+        return MAP_FAILED;
+    }
+    Node& node = NodeOf(fd);
+    const std::size_t index = static_cast<std::size_t>(offset) / (kPage * 1024);
+    if (index >= node.buffers.size() || length > node.buffers[index].size()) {
         errno = EINVAL;
         return MAP_FAILED;
     }
-    return buffers_[index].data();
+    return node.buffers[index].data();
 }
 
 int FakeUvcCamera::Munmap(void*, std::size_t) { return 0; }
 
-int FakeUvcCamera::Poll(pollfd* fds, nfds_t count, int timeoutMs) {
+int FakeUvcCamera::Poll(pollfd* fds, nfds_t count, int /*timeoutMs*/) {
     // About a frame a millisecond, so that tests see frames flow without waiting.
     std::this_thread::sleep_for(std::chrono::microseconds(500));
     std::lock_guard<std::mutex> guard(lock_);
     int ready = 0;
     for (nfds_t i = 0; i < count; ++i) {
         fds[i].revents = 0;
-        if (unplugged_) {
+        auto found = fds_.find(fds[i].fd);
+        if (found == fds_.end()) {
+            fds[i].revents = POLLNVAL;
+        } else if (found->second == kFakeSensorNode && pollError != 0) {
+            errno = pollError;
+            return -1;
+        } else if (unplugged_) {
             fds[i].revents = POLLERR | POLLHUP;
-        } else if (streaming_ && !queued_.empty()) {
-            fds[i].revents = POLLIN;
+        } else {
+            const Node& node = nodes_[found->second];
+            if (node.streaming && !node.queued.empty()) fds[i].revents = POLLIN;
         }
         if (fds[i].revents != 0) ++ready;
-    }
-    if (ready == 0 && timeoutMs > 0) {
-        // Nothing to deliver: the caller's timeout passes.
     }
     return ready;
 }
 
-std::vector<std::string> FakeUvcCamera::ListVideoNodes() { return {"/dev/video0", "/dev/video1"}; }
+std::vector<std::string> FakeUvcCamera::ListVideoNodes() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::string> nodes = {"/dev/video0", "/dev/video1"};
+    if (companion.present) nodes.push_back(kFakeCompanionNode);
+    return nodes;
+}
 
 bool FakeUvcCamera::ReadSysfs(const std::string& path, std::string& contents) {
     std::lock_guard<std::mutex> guard(lock_);

@@ -300,6 +300,8 @@ TEST(RemovalEvents, OnlyTheSensorsOwnRemovalCounts) {
         {"ReArrival", kEventDeviceLost, true, 1, false},
         {"OtherDevice", kEventDeviceLost, false, 0, false},
         {"OtherEvent", 0x01, true, 0, false},
+        {"CaptureAborted", kEventCaptureAborted, true, 5, true},
+        {"OtherDeviceAborted", kEventCaptureAborted, false, 5, false},
     };
     for (const Case& c : cases) {
         OneDeviceBackend backend;

@@ -3,8 +3,10 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <opencv2/core.hpp>
@@ -57,7 +59,8 @@ TEST(V4l2Enumeration, CaptureNodesWithUsbIdsAndCardName) {
     std::vector<VideoDeviceInfo> devices;
     ASSERT_EQ(backend.EnumerateDevices(devices), kBackendOk);
     ASSERT_EQ(devices.size(), 1u);  // the metadata node is not a camera
-    EXPECT_EQ(devices[0].friendlyName, "USB2.0 VGA WebCam");
+    EXPECT_EQ(devices[0].friendlyName, "USB2.0 VGA WebCam: USB2.0 VGA W");
+    EXPECT_EQ(devices[0].productName, "USB2.0 VGA WebCam");
     EXPECT_EQ(devices[0].path, "/dev/video0");
     EXPECT_NE(devices[0].displayName.find("USB\\VID_05E1&PID_0500&MI_00\\"), std::string::npos) << devices[0].displayName;
     EXPECT_EQ(camera.OpenFds(), 0);
@@ -153,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"YUYV", {{V4L2_PIX_FMT_MJPEG, {{320, 240}}, false}, {V4L2_PIX_FMT_YUYV, {{320, 240}}, false}},
                                   V4L2_PIX_FMT_YUYV, kSubtypeYUY2, 3.0},
                       PictureCase{"MJPG", {{V4L2_PIX_FMT_YUYV, {{640, 480}}, false}, {V4L2_PIX_FMT_MJPEG, {{320, 240}}, false}},
-                                  V4L2_PIX_FMT_MJPEG, kSubtypeMJPG, 6.0}),
+                                  V4L2_PIX_FMT_MJPEG, kSubtypeMJPG, 6.0},
+                      // A camera that lists JPEG is asked for JPEG, not for MJPEG.
+                      PictureCase{"JPEG", {{V4L2_PIX_FMT_YUYV, {{640, 480}}, false}, {V4L2_PIX_FMT_JPEG, {{320, 240}}, false}},
+                                  V4L2_PIX_FMT_JPEG, kSubtypeMJPG, 6.0}),
     [](const ::testing::TestParamInfo<PictureCase>& p) { return std::string(p.param.name); });
 
 TEST(V4l2Backend, UnplugWhileStreamingGivesOneRemoval) {
@@ -176,6 +182,188 @@ TEST(V4l2Backend, UnplugWhileStreamingGivesOneRemoval) {
     EXPECT_EQ(target.posts.load(), 1);
     EXPECT_EQ(camera.OpenFds(), 0);
 }
+
+// The sensor's name as the UVC driver gives it: "<product>: <function>" cut to 31 bytes, with
+// the USB product string from sysfs beside it.
+struct NameCase {
+    const char* name;
+    const char* card;
+    const char* product;  // nullptr: sysfs has no product string
+    const char* userName;
+    int32_t result;
+};
+
+class SensorNameFromKernel : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SensorNameFromKernel, Classifies) {
+    const NameCase& c = GetParam();
+    FakeUvcCamera camera;
+    camera.card = c.card;
+    const std::string productFile = "/class/video4linux/video0/device/../product";
+    if (c.product == nullptr) {
+        camera.sysfs.erase(productFile);
+    } else {
+        camera.sysfs[productFile] = std::string(c.product) + "\n";
+    }
+    V4l2Backend backend(camera);
+    SensorCapture capture(backend);
+    SensorIdentity identity;
+    identity.userName = c.userName;
+    EXPECT_EQ(capture.OpenSensor(identity), c.result) << c.name;
+    capture.TeardownGraph();
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SensorNameFromKernel,
+    ::testing::Values(
+        NameCase{"ProductAndFunction", "USB2.0 VGA WebCam: USB2.0 VGA W", "USB2.0 VGA WebCam", "USB2.0 VGA WebCam", kSensorReady},
+        NameCase{"FunctionWithoutProductString", "USB2.0 VGA WebCam: USB2.0 VGA W", nullptr, "USB2.0 VGA WebCam", kSensorReady},
+        NameCase{"OtherLetterCase", "usb2.0 vga webcam: usb2.0 vga w", nullptr, "USB2.0 VGA WebCam", kSensorReady},
+        NameCase{"PlainCard", "USB2.0 VGA WebCam", nullptr, "USB2.0 VGA WebCam", kSensorReady},
+        // A long product cut at 31 bytes, with and without the separator's start.
+        NameCase{"ProductCut", "Zorvane Interactive Pen Sensor ", nullptr, "Zorvane Interactive Pen Sensor Two", kSensorReady},
+        NameCase{"SeparatorCut", "Zorvane Interactive Pen Camera:", nullptr, "Zorvane Interactive Pen Camera", kSensorReady},
+        // Only the product string tells: the card is the driver's fallback name.
+        NameCase{"ProductStringOnly", "UVC Camera (05e1:0500)", "USB2.0 VGA WebCam", "USB2.0 VGA WebCam", kSensorReady},
+        NameCase{"DefaultNameWithFunction", "Zorvane: Zorvane", "Zorvane", "USB2.0 VGA WebCam", kSensorDefaultName},
+        NameCase{"LongerProduct", "USB2.0 VGA WebCam Pro: Video", "USB2.0 VGA WebCam Pro", "USB2.0 VGA WebCam", kSensorForeignName},
+        NameCase{"ShortCardIsNoPrefix", "USB2.0 VGA", nullptr, "USB2.0 VGA WebCam", kSensorForeignName},
+        NameCase{"OtherCamera", "Integrated Camera: Integrated C", "Integrated Camera", "USB2.0 VGA WebCam", kSensorForeignName}),
+    [](const ::testing::TestParamInfo<NameCase>& p) { return std::string(p.param.name); });
+
+TEST(V4l2Backend, UnreadableNodeIsThereButNotOpenable) {
+    FakeUvcCamera camera;
+    camera.deniedNodes = {"/dev/video0", "/dev/video1"};
+    camera.sysfs["/class/video4linux/video0/name"] = "USB2.0 VGA WebCam: USB2.0 VGA W\n";
+    camera.sysfs["/class/video4linux/video0/index"] = "0\n";
+    camera.sysfs["/class/video4linux/video1/index"] = "1\n";
+    V4l2Backend backend(camera);
+    std::vector<VideoDeviceInfo> devices;
+    ASSERT_EQ(backend.EnumerateDevices(devices), kBackendOk);
+    ASSERT_EQ(devices.size(), 1u);  // the camera's first node only
+    EXPECT_EQ(devices[0].openError, EACCES);
+    EXPECT_NE(devices[0].displayName.find("VID_05E1&PID_0500"), std::string::npos) << devices[0].displayName;
+    SensorCapture capture(backend);
+    EXPECT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorSystemError);  // not "no sensor"
+    EXPECT_EQ(capture.UnopenableDevice(), "/dev/video0");
+    EXPECT_EQ(capture.LastResult(), EACCES);
+}
+
+// Streaming that ends by itself, for any reason, is reported once as the sensor's loss.
+struct EndCase {
+    const char* name;
+    std::vector<test::FakeFormat> formats;
+    std::function<void(FakeUvcCamera&)> fault;
+};
+
+class CaptureEndsUnasked : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(CaptureEndsUnasked, ReportedAsLost) {
+    const EndCase& c = GetParam();
+    FakeUvcCamera camera;
+    camera.formats = c.formats;
+    V4l2Backend backend(camera, std::chrono::milliseconds(200));
+    test::RecordingSink sink;  // outlives the capture object
+    test::CountingTarget target;
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(&target, &sink, 320, 240)) << capture.ErrorText();
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 3; }));
+    c.fault(camera);
+    ASSERT_TRUE(WaitFor([&] { return target.posts.load() >= 1; })) << c.name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(target.posts.load(), 1) << c.name;
+    EXPECT_TRUE(capture.IsSensorLost()) << c.name;
+    capture.TeardownGraph();
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+const std::vector<test::FakeFormat> kYuyvOnly = {{V4L2_PIX_FMT_YUYV, {{320, 240}}, false}};
+const std::vector<test::FakeFormat> kMjpgOnly = {{V4L2_PIX_FMT_MJPEG, {{320, 240}}, false}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureEndsUnasked,
+    ::testing::Values(EndCase{"PollError", kYuyvOnly, [](FakeUvcCamera& c) { c.pollError = EIO; }},
+                      EndCase{"DequeueError", kYuyvOnly, [](FakeUvcCamera& c) { c.dequeueError = EIO; }},
+                      EndCase{"QueueError", kYuyvOnly, [](FakeUvcCamera& c) { c.queueError = EINVAL; }},
+                      EndCase{"ShortRawFrames", kYuyvOnly, [](FakeUvcCamera& c) { c.framesOfOtherSize = true; }},
+                      EndCase{"MjpgOfOtherSize", kMjpgOnly, [](FakeUvcCamera& c) { c.framesOfOtherSize = true; }}),
+    [](const ::testing::TestParamInfo<EndCase>& p) { return std::string(p.param.name); });
+
+TEST(V4l2Backend, AFewUnusableFramesAreNoLoss) {
+    FakeUvcCamera camera;
+    V4l2Backend backend(camera, std::chrono::milliseconds(2000));
+    test::RecordingSink sink;  // outlives the capture object
+    test::CountingTarget target;
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(&target, &sink, 320, 240));
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 3; }));
+    camera.framesOfOtherSize = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    camera.framesOfOtherSize = false;
+    const int before = sink.frames.load();
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() > before + 3; }));
+    EXPECT_EQ(target.posts.load(), 0);
+    capture.TeardownGraph();
+}
+
+// Another camera on the bus streams while the sensor starts: at its smallest size, MJPG when
+// it has it; when the bus still has no room, the sensor starts once more without it.
+struct CompanionCase {
+    const char* name;
+    std::vector<test::FakeFormat> formats;
+    std::size_t busBudget;
+    uint32_t fourcc;  // what the companion streamed
+    std::pair<uint32_t, uint32_t> size;
+    int sensorStarts;
+};
+
+class CompanionOnTheBus : public ::testing::TestWithParam<CompanionCase> {};
+
+TEST_P(CompanionOnTheBus, SensorStarts) {
+    const CompanionCase& c = GetParam();
+    FakeUvcCamera camera;
+    camera.formats = {{V4L2_PIX_FMT_YUYV, {{320, 240}}, false}};
+    camera.companion.present = true;
+    camera.companion.formats = c.formats;
+    camera.companion.fourcc = V4L2_PIX_FMT_YUYV;
+    camera.companion.width = 1280;
+    camera.companion.height = 720;
+    camera.busBudget = c.busBudget;
+    V4l2Backend backend(camera);
+    test::RecordingSink sink;  // outlives the capture object
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240)) << c.name << ": " << capture.ErrorText();
+    EXPECT_GE(camera.StreamOnCount(test::kFakeCompanionNode), 1) << c.name;  // it did run
+    EXPECT_EQ(camera.chosenFourcc(test::kFakeCompanionNode), c.fourcc) << c.name;
+    EXPECT_EQ(camera.chosenSize(test::kFakeCompanionNode), c.size) << c.name;
+    EXPECT_EQ(camera.StreamOnCount(), c.sensorStarts) << c.name;
+    EXPECT_FALSE(capture.HasCompanion());
+    EXPECT_FALSE(camera.Streaming(test::kFakeCompanionNode));
+    ASSERT_TRUE(WaitFor([&] { return sink.frames.load() >= 2; }));
+    capture.TeardownGraph();
+    EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+constexpr std::size_t kSensorLoad = 320 * 240 * 2;  // YUYV
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompanionOnTheBus,
+    ::testing::Values(
+        CompanionCase{"SmallestMjpg",
+                      {{V4L2_PIX_FMT_YUYV, {{1280, 720}, {320, 180}}, false}, {V4L2_PIX_FMT_MJPEG, {{1280, 720}, {640, 360}}, false}},
+                      kSensorLoad + 640 * 360 / 2, V4L2_PIX_FMT_MJPEG, {640, 360}, 1},
+        CompanionCase{"SmallestRaw", {{V4L2_PIX_FMT_YUYV, {{1280, 720}, {640, 480}, {320, 180}}, false}},
+                      kSensorLoad + 320 * 180 * 2, V4L2_PIX_FMT_YUYV, {320, 180}, 1},
+        CompanionCase{"NoRoomBeside", {{V4L2_PIX_FMT_YUYV, {{1280, 720}, {320, 180}}, false}}, kSensorLoad + 1000,
+                      V4L2_PIX_FMT_YUYV, {320, 180}, 2}),
+    [](const ::testing::TestParamInfo<CompanionCase>& p) { return std::string(p.param.name); });
 
 TEST(V4l2Backend, TeardownWhileFramesFlowStopsDelivery) {
     FakeUvcCamera camera;

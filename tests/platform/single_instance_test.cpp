@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <array>
 
 #include "platform/single_instance.h"
 
@@ -95,6 +102,86 @@ TEST_F(SingleInstanceTest, OnlyTheRestoreCommandIsTaken) {
     }
     EXPECT_EQ(received, (std::vector<quint32>{40002}));
 }
+
+// Without a usable runtime folder the lock and the socket go to a folder only this user can
+// enter, never to a fixed name in the shared temporary folder.
+struct FallbackCase {
+    const char* name;
+    // What the user's cache folder holds before the start: nothing, the program's folder
+    // open to everyone, or a link someone put in its place.
+    enum Prepare { Nothing, OpenToAll, Link } prepare;
+    bool usable;
+};
+
+class SingleInstanceFallback : public ::testing::TestWithParam<FallbackCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        saved = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
+        shared = scratch.filePath(QStringLiteral("shared"));
+        cache = scratch.filePath(QStringLiteral("cache"));
+        ASSERT_TRUE(QDir().mkpath(shared));
+        // The runtime folder Qt would fall back to is taken: a plain file holds its name.
+        const QString user = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+        QFile squatter(QDir(shared).filePath(QStringLiteral("runtime-") + user));
+        ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", shared.toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    }
+    void TearDown() override {
+        const char* names[] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (saved[i].isNull()) {
+                qunsetenv(names[i]);
+            } else {
+                qputenv(names[i], saved[i]);
+            }
+        }
+    }
+
+    QTemporaryDir scratch;
+    QString shared;
+    QString cache;
+    std::array<QByteArray, 3> saved;
+};
+
+TEST_P(SingleInstanceFallback, PrivateFolderOfTheUser) {
+    const FallbackCase& c = GetParam();
+    const QString own = QDir(cache).filePath(QStringLiteral("zorvanepen"));
+    if (c.prepare == FallbackCase::OpenToAll) {
+        ASSERT_TRUE(QDir().mkpath(own));
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    } else if (c.prepare == FallbackCase::Link) {
+        const QString elsewhere = QDir(shared).filePath(QStringLiteral("elsewhere"));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_TRUE(QDir().mkpath(cache));
+        ASSERT_TRUE(QFile::link(elsewhere, own));
+    }
+    const QString folder = SingleInstance::DefaultFolder();
+    SingleInstance guard;
+    if (!c.usable) {
+        EXPECT_TRUE(folder.isEmpty()) << folder.toStdString();
+        EXPECT_EQ(guard.Acquire(), SingleInstance::Outcome::Failed);
+        EXPECT_FALSE(guard.Listen());
+        EXPECT_TRUE(QDir(QDir(shared).filePath(QStringLiteral("elsewhere"))).isEmpty());
+        return;
+    }
+    EXPECT_EQ(folder, own);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(guard.Acquire(), SingleInstance::Outcome::First);
+    EXPECT_TRUE(guard.LockPath().startsWith(own + QLatin1Char('/'))) << guard.LockPath().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(shared).filePath(QStringLiteral("zorvanePennixMutex.lock"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleInstanceFallback,
+                         ::testing::Values(FallbackCase{"FreshAccount", FallbackCase::Nothing, true},
+                                           FallbackCase{"OpenToAll", FallbackCase::OpenToAll, true},
+                                           FallbackCase{"LinkInItsPlace", FallbackCase::Link, false}),
+                         [](const ::testing::TestParamInfo<FallbackCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zp
