@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/board_crossing.h"
+
 namespace zp {
 
 namespace {
@@ -21,6 +23,8 @@ struct Quad {
     cv::Point2f centre;
     float minEdge = 0.f;
     float maxEdge = 0.f;
+    float area = 0.f;
+    bool outOfLine = false;  // cut, or joined to something: its vertices are no corners
     int component = -1;
     int rotation = 0;  // lattice corner index = (own index + rotation) % 4
     cv::Point cell;    // position on the lattice of dark cells
@@ -30,6 +34,7 @@ struct Quad {
 struct LatticeCorner {
     cv::Point key;
     cv::Point2f position;
+    float cell = 0.f;  // mean length of the cell sides that meet there
 };
 
 // The corners of one linked group of cells: those two cells share, and the free vertices of
@@ -55,6 +60,18 @@ constexpr float kLooseBorder = 6.f;
 constexpr float kMaxLooseOffset = 4.f;
 // Pathological images (fine texture) can produce many quads; linking is quadratic in them.
 constexpr size_t kMaxQuads = 400;
+// A cell whose area is this far out of line with its neighbours' is cut (by an occluder or the
+// picture's edge) or joined to something dark; a side this much shorter than the opposite one
+// is cut at a slant. Perspective changes neighbouring cells far less.
+constexpr float kMinAreaRatio = 0.5f;
+constexpr float kMaxAreaRatio = 2.f;
+constexpr float kMinOppositeRatio = 0.6f;
+// How far the refinement may move a true corner found on a binarized picture, in pixels.
+constexpr float kMaxRefineShift = 3.f;
+// Radius of the crossing test as a share of the cell side, within the refinement's reach; not
+// below what a dilated binary picture needs to show its cells past the gap at the corner.
+constexpr float kCrossingShare = 0.45f;
+constexpr float kMinCrossingRadius = 3.5f;
 
 float Distance(const cv::Point2f& a, const cv::Point2f& b) {
     return static_cast<float>(std::hypot(a.x - b.x, a.y - b.y));
@@ -84,6 +101,7 @@ bool MakeQuad(const std::vector<cv::Point>& contour, Quad& quad) {
     if (signedArea < 0) {
         std::reverse(approx.begin(), approx.end());
     }
+    quad.area = static_cast<float>(quadArea);
     float perimeter = 0.f;
     quad.minEdge = 1e9f;
     quad.maxEdge = 0.f;
@@ -191,9 +209,53 @@ void Unlink(std::vector<Quad>& quads, int q, int k) {
     a.neighbour[static_cast<size_t>(k)] = -1;
 }
 
+// Mean length of the two sides of quad that meet at its corner k.
+float SidesAt(const Quad& quad, int k) {
+    const cv::Point2f& p = quad.corner[static_cast<size_t>(k)];
+    return 0.5f * (Distance(p, quad.corner[static_cast<size_t>((k + 1) % 4)]) +
+                   Distance(p, quad.corner[static_cast<size_t>((k + 3) % 4)]));
+}
+
+// Cells cut by an occluder or the picture's edge, or joined to something dark: a side much
+// shorter than the opposite one, or an area far below or above the largest linked neighbour's.
+void MarkOutOfLine(std::vector<Quad>& quads, const std::vector<int>& members) {
+    for (int q : members) {
+        Quad& cur = quads[static_cast<size_t>(q)];
+        std::array<float, 4> side{};
+        for (size_t k = 0; k < 4; ++k) {
+            side[k] = Distance(cur.corner[k], cur.corner[(k + 1) % 4]);
+        }
+        const bool slanted = std::min(side[0], side[2]) < kMinOppositeRatio * std::max(side[0], side[2]) ||
+                             std::min(side[1], side[3]) < kMinOppositeRatio * std::max(side[1], side[3]);
+        // Against the largest neighbour: a whole cell next to cut ones stays whole.
+        float largest = 0.f;
+        for (int neighbour : cur.neighbour) {
+            if (neighbour >= 0) {
+                largest = std::max(largest, quads[static_cast<size_t>(neighbour)].area);
+            }
+        }
+        const float typical = largest > 0.f ? largest : cur.area;
+        cur.outOfLine = slanted || cur.area < kMinAreaRatio * typical || cur.area > kMaxAreaRatio * typical;
+    }
+}
+
+// The picture around a corner is a crossing of two dark and two light cells, and the
+// refinement keeps the corner where it is.
+bool IsTrueCrossing(const cv::Mat& grey, const LatticeCorner& corner) {
+    const float radius = std::clamp(kCrossingShare * corner.cell, kMinCrossingRadius, kCrossingReach);
+    return IsStableBoardCrossing(grey, corner.position, radius, kMaxRefineShift);
+}
+
+// Free vertices that several cells put on one lattice place.
+struct LooseSlot {
+    cv::Point2f sum{0.f, 0.f};
+    float cell = 0.f;
+    int count = 0;
+};
+
 // Puts every linked group of cells on a lattice and returns the corners of the group with the
 // most of them. Links that contradict the lattice are dropped.
-LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
+LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, const cv::Mat& grey) {
     LatticeGroup best;
     int component = 0;
     for (size_t root = 0; root < quads.size(); ++root) {
@@ -237,9 +299,10 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 }
             }
         }
+        MarkOutOfLine(quads, members);
         LatticeGroup group;
         std::map<std::pair<int, int>, bool> seen;
-        std::map<std::pair<int, int>, std::pair<cv::Point2f, int>> free;
+        std::map<std::pair<int, int>, LooseSlot> free;
         for (int q : members) {
             const Quad& cur = quads[static_cast<size_t>(q)];
             for (int k = 0; k < 4; ++k) {
@@ -247,9 +310,12 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 const int canonical = (k + cur.rotation) % 4;
                 const cv::Point key = cur.cell * 2 + kCornerStep[static_cast<size_t>(canonical)];
                 if (n < 0) {
-                    auto& slot = free[{key.x, key.y}];
-                    slot.first += cur.corner[static_cast<size_t>(k)];
-                    slot.second += 1;
+                    if (!cur.outOfLine) {
+                        LooseSlot& slot = free[{key.x, key.y}];
+                        slot.sum += cur.corner[static_cast<size_t>(k)];
+                        slot.cell += SidesAt(cur, k);
+                        slot.count += 1;
+                    }
                     continue;
                 }
                 if (n < q) {
@@ -258,14 +324,32 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 if (!seen.emplace(std::make_pair(key.x, key.y), true).second) {
                     continue;
                 }
-                const cv::Point2f& other =
-                    quads[static_cast<size_t>(n)].corner[static_cast<size_t>(cur.neighbourCorner[static_cast<size_t>(k)])];
-                group.linked.push_back({key, (cur.corner[static_cast<size_t>(k)] + other) * 0.5f});
+                const Quad& next = quads[static_cast<size_t>(n)];
+                const int nk = cur.neighbourCorner[static_cast<size_t>(k)];
+                if (cur.outOfLine && next.outOfLine) {
+                    continue;
+                }
+                // A cut cell's own vertex may lie on the cut: the whole cell tells where the
+                // corner is.
+                LatticeCorner corner{key, {}, 0.f};
+                if (cur.outOfLine || next.outOfLine) {
+                    const Quad& whole = cur.outOfLine ? next : cur;
+                    const int wk = cur.outOfLine ? nk : k;
+                    corner.position = whole.corner[static_cast<size_t>(wk)];
+                    corner.cell = SidesAt(whole, wk);
+                } else {
+                    corner.position = (cur.corner[static_cast<size_t>(k)] + next.corner[static_cast<size_t>(nk)]) * 0.5f;
+                    corner.cell = 0.5f * (SidesAt(cur, k) + SidesAt(next, nk));
+                }
+                if (IsTrueCrossing(grey, corner)) {
+                    group.linked.push_back(corner);
+                }
             }
         }
         for (const auto& [key, slot] : free) {
             if (seen.count(key) == 0) {
-                group.loose.push_back({cv::Point(key.first, key.second), slot.first * (1.f / static_cast<float>(slot.second))});
+                const float share = 1.f / static_cast<float>(slot.count);
+                group.loose.push_back({cv::Point(key.first, key.second), slot.sum * share, slot.cell * share});
             }
         }
         if (group.linked.size() > best.linked.size()) {
@@ -279,7 +363,8 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
 // Reads the corners off the lattice row by row: the columns x rows window holding the most
 // corners, columns along the lattice axis that gives the most (or else the more horizontal
 // one), each axis running the way the picture's x (for columns) and y (for rows) run.
-std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, cv::Size imageSize) {
+std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, const cv::Mat& grey) {
+    const cv::Size imageSize = grey.size();
     const std::vector<LatticeCorner>& corners = group.linked;
     if (corners.empty()) {
         return {};
@@ -416,7 +501,8 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
         for (const LatticeCorner& c : group.loose) {
             const int u = (c.key.x - minX) / 2;
             const int v = (c.key.y - minY) / 2;
-            if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position)) {
+            if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position) &&
+                IsTrueCrossing(grey, c)) {
                 loose[{u, v}] = c.position;
             }
         }
@@ -443,13 +529,14 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
     return ordered;
 }
 
-std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, int columns, int rows) {
+// Cells come from the binary picture; every corner is checked on the picture it was made from.
+std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, const cv::Mat& grey, int columns, int rows) {
     std::vector<Quad> quads = FindQuads(binary);
     if (quads.size() < 2) {
         return {};
     }
     LinkQuads(quads);
-    return OrderCorners(LargestLatticeGroup(quads), columns, rows, binary.size());
+    return OrderCorners(LargestLatticeGroup(quads, grey), columns, rows, grey);
 }
 
 // Tries a global threshold (exact for the already binarized images of alignment) and then
@@ -482,7 +569,7 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
             // that would otherwise join it along the edge.
             cv::rectangle(dilated, cv::Point(0, 0), cv::Point(dilated.cols - 1, dilated.rows - 1), cv::Scalar(255), 3,
                           cv::LINE_8);
-            std::vector<cv::Point2f> found = CornersOfBinary(dilated, columns, rows);
+            std::vector<cv::Point2f> found = CornersOfBinary(dilated, grey, columns, rows);
             if (found.size() > best.size()) {
                 best = std::move(found);
                 if (static_cast<int>(best.size()) >= whole) {
