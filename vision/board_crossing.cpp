@@ -89,8 +89,9 @@ bool IsBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius) {
         }
     }
     // A crossing is half dark, half light: the quartiles sit well inside each side.
-    std::sort(all.begin(), all.end());
+    std::nth_element(all.begin(), all.begin() + all.size() / 4, all.end());
     const float dark = all[all.size() / 4];
+    std::nth_element(all.begin() + all.size() / 4, all.begin() + all.size() * 3 / 4, all.end());
     const float light = all[all.size() * 3 / 4];
     const float contrast = light - dark;
     if (contrast < kMinContrast) {
@@ -109,16 +110,45 @@ bool IsBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius) {
     return asymmetry / static_cast<float>(2 * kHalf) <= kMaxAsymmetry * contrast;
 }
 
-bool IsStableBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius, float maxShift) {
-    if (grey.empty() || grey.type() != CV_8UC1 || corner.x < 0.f || corner.y < 0.f ||
-        corner.x > static_cast<float>(grey.cols - 1) || corner.y > static_cast<float>(grey.rows - 1)) {
-        return false;
+std::vector<bool> AreStableBoardCrossings(const cv::Mat& grey, const std::vector<cv::Point2f>& corners,
+                                          const std::vector<float>& radii, float maxShift) {
+    std::vector<bool> crossing(corners.size(), false);
+    if (grey.empty() || grey.type() != CV_8UC1 || radii.size() != corners.size()) {
+        return crossing;
     }
-    std::vector<cv::Point2f> refined{corner};
+    // A crossing point-symmetric about the corner itself has its centre there: refined, the
+    // corner stays put. The others are refined and looked at again where they went.
+    std::vector<cv::Point2f> refined;
+    std::vector<size_t> slots;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const cv::Point2f& p = corners[i];
+        if (p.x < 0.f || p.y < 0.f || p.x > static_cast<float>(grey.cols - 1) || p.y > static_cast<float>(grey.rows - 1)) {
+            continue;
+        }
+        if (IsBoardCrossing(grey, p, radii[i])) {
+            crossing[i] = true;
+        } else {
+            refined.push_back(p);
+            slots.push_back(i);
+        }
+    }
+    if (refined.empty()) {
+        return crossing;
+    }
+    // As the alignment refines; one call for all, as the call itself (its weighting window)
+    // costs as much as a point.
     cv::cornerSubPix(grey, refined, cv::Size(5, 5), cv::Size(-1, -1),
                      cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.01));
-    const cv::Point2f shift = refined[0] - corner;
-    return std::hypot(shift.x, shift.y) <= maxShift && IsBoardCrossing(grey, refined[0], radius);
+    for (size_t k = 0; k < refined.size(); ++k) {
+        const size_t i = slots[k];
+        const cv::Point2f shift = refined[k] - corners[i];
+        crossing[i] = std::hypot(shift.x, shift.y) <= maxShift && IsBoardCrossing(grey, refined[k], radii[i]);
+    }
+    return crossing;
+}
+
+bool IsStableBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius, float maxShift) {
+    return AreStableBoardCrossings(grey, {corner}, {radius}, maxShift)[0];
 }
 
 }  // namespace zp

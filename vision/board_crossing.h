@@ -4,6 +4,8 @@
 // and a corner refined there lands somewhere else than the board's corner.
 #pragma once
 
+#include <vector>
+
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
@@ -18,9 +20,15 @@ inline constexpr float kCrossingReach = 5.f;
 // light side must stand clearly above the dark side. False when a ring leaves the picture.
 bool IsBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius = kCrossingReach);
 
-// Refines corner as the alignment refines it (window half-size 5 x 5, at most 10 iterations or
-// a shift below 0.01) and answers whether it stayed within maxShift pixels and the refined
-// point is a board crossing (IsBoardCrossing at radius).
+// Whether corner is a board crossing (IsBoardCrossing at radius) that refinement keeps in
+// place: a corner whose crossing is point-symmetric about itself is its centre already; any
+// other is refined as the alignment refines it (window half-size 5 x 5, at most 10 iterations
+// or a shift below 0.01) and answers whether it stayed within maxShift pixels
+// and the refined point is a board crossing (IsBoardCrossing at radius). False outside grey.
 bool IsStableBoardCrossing(const cv::Mat& grey, cv::Point2f corner, float radius, float maxShift);
+
+// The same for many corners at once (radii[i] for corners[i]), cheaper than one at a time.
+std::vector<bool> AreStableBoardCrossings(const cv::Mat& grey, const std::vector<cv::Point2f>& corners,
+                                          const std::vector<float>& radii, float maxShift);
 
 }  // namespace zp

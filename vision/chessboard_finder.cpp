@@ -66,8 +66,10 @@ constexpr size_t kMaxQuads = 400;
 constexpr float kMinAreaRatio = 0.5f;
 constexpr float kMaxAreaRatio = 2.f;
 constexpr float kMinOppositeRatio = 0.6f;
-// How far the refinement may move a true corner found on a binarized picture, in pixels.
-constexpr float kMaxRefineShift = 3.f;
+// How far the refinement may move a true corner found on a binarized picture, in pixels: a
+// free vertex of a cell shrunk by two dilations lies up to 2 * sqrt(2) off, plus the outline's
+// own pixel.
+constexpr float kMaxRefineShift = 4.f;
 // Radius of the crossing test as a share of the cell side, within the refinement's reach; not
 // below what a dilated binary picture needs to show its cells past the gap at the corner.
 constexpr float kCrossingShare = 0.45f;
@@ -239,12 +241,65 @@ void MarkOutOfLine(std::vector<Quad>& quads, const std::vector<int>& members) {
     }
 }
 
-// The picture around a corner is a crossing of two dark and two light cells, and the
-// refinement keeps the corner where it is.
-bool IsTrueCrossing(const cv::Mat& grey, const LatticeCorner& corner) {
-    const float radius = std::clamp(kCrossingShare * corner.cell, kMinCrossingRadius, kCrossingReach);
-    return IsStableBoardCrossing(grey, corner.position, radius, kMaxRefineShift);
-}
+// Whether the picture around a corner is a crossing of two dark and two light cells that the
+// refinement keeps in place. The tries of one search find the same corners again within a
+// pixel, and the check (a refinement) is the costly part, so verdicts are kept by position.
+class CrossingCheck {
+public:
+    explicit CrossingCheck(const cv::Mat& grey) : grey_(grey) {}
+
+    const cv::Mat& Picture() const { return grey_; }
+
+    bool IsTrue(const LatticeCorner& corner) {
+        std::vector<LatticeCorner> one{corner};
+        KeepTrue(one);
+        return !one.empty();
+    }
+
+    // Removes the corners that are no crossings; those not seen before are checked together.
+    void KeepTrue(std::vector<LatticeCorner>& corners) {
+        std::vector<cv::Point2f> points;
+        std::vector<float> radii;
+        for (const LatticeCorner& c : corners) {
+            if (Known(c.position) == nullptr) {
+                points.push_back(c.position);
+                radii.push_back(std::clamp(kCrossingShare * c.cell, kMinCrossingRadius, kCrossingReach));
+            }
+        }
+        if (!points.empty()) {
+            const std::vector<bool> crossing = AreStableBoardCrossings(grey_, points, radii, kMaxRefineShift);
+            for (size_t i = 0; i < points.size(); ++i) {
+                verdicts_.push_back({points[i], crossing[i]});
+            }
+        }
+        corners.erase(std::remove_if(corners.begin(), corners.end(),
+                                     [this](const LatticeCorner& c) {
+                                         const Verdict* v = Known(c.position);
+                                         return v == nullptr || !v->crossing;
+                                     }),
+                      corners.end());
+    }
+
+private:
+    static constexpr float kSamePlace = 2.f;
+    struct Verdict {
+        cv::Point2f at;
+        bool crossing;
+    };
+
+    const Verdict* Known(const cv::Point2f& p) const {
+        for (const Verdict& v : verdicts_) {
+            const cv::Point2f d = v.at - p;
+            if (d.x * d.x + d.y * d.y <= kSamePlace * kSamePlace) {
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+
+    const cv::Mat& grey_;
+    std::vector<Verdict> verdicts_;
+};
 
 // Free vertices that several cells put on one lattice place.
 struct LooseSlot {
@@ -255,7 +310,7 @@ struct LooseSlot {
 
 // Puts every linked group of cells on a lattice and returns the corners of the group with the
 // most of them. Links that contradict the lattice are dropped.
-LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, const cv::Mat& grey) {
+LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, CrossingCheck& check, size_t mustBeat) {
     LatticeGroup best;
     int component = 0;
     for (size_t root = 0; root < quads.size(); ++root) {
@@ -341,9 +396,7 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, const cv::Mat& grey) 
                     corner.position = (cur.corner[static_cast<size_t>(k)] + next.corner[static_cast<size_t>(nk)]) * 0.5f;
                     corner.cell = 0.5f * (SidesAt(cur, k) + SidesAt(next, nk));
                 }
-                if (IsTrueCrossing(grey, corner)) {
-                    group.linked.push_back(corner);
-                }
+                group.linked.push_back(corner);
             }
         }
         for (const auto& [key, slot] : free) {
@@ -352,6 +405,12 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, const cv::Mat& grey) 
                 group.loose.push_back({cv::Point(key.first, key.second), slot.sum * share, slot.cell * share});
             }
         }
+        // A group that cannot beat what is known is not checked: the check is the costly part.
+        if (group.linked.size() <= best.linked.size() || group.linked.size() + group.loose.size() <= mustBeat) {
+            ++component;
+            continue;
+        }
+        check.KeepTrue(group.linked);
         if (group.linked.size() > best.linked.size()) {
             best = std::move(group);
         }
@@ -363,8 +422,8 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, const cv::Mat& grey) 
 // Reads the corners off the lattice row by row: the columns x rows window holding the most
 // corners, columns along the lattice axis that gives the most (or else the more horizontal
 // one), each axis running the way the picture's x (for columns) and y (for rows) run.
-std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, const cv::Mat& grey) {
-    const cv::Size imageSize = grey.size();
+std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, CrossingCheck& check) {
+    const cv::Size imageSize = check.Picture().size();
     const std::vector<LatticeCorner>& corners = group.linked;
     if (corners.empty()) {
         return {};
@@ -496,14 +555,13 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
         }
         return false;
     };
-    std::map<std::pair<int, int>, cv::Point2f> loose;
+    std::map<std::pair<int, int>, LatticeCorner> loose;
     if (boardBounded) {
         for (const LatticeCorner& c : group.loose) {
             const int u = (c.key.x - minX) / 2;
             const int v = (c.key.y - minY) / 2;
-            if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position) &&
-                IsTrueCrossing(grey, c)) {
-                loose[{u, v}] = c.position;
+            if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position)) {
+                loose[{u, v}] = c;
             }
         }
     }
@@ -521,8 +579,8 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
             const int i = at[index(u, v)];
             if (i >= 0) {
                 ordered.push_back(corners[static_cast<size_t>(i)].position);
-            } else if (const auto found = loose.find({u, v}); found != loose.end()) {
-                ordered.push_back(found->second);
+            } else if (const auto found = loose.find({u, v}); found != loose.end() && check.IsTrue(found->second)) {
+                ordered.push_back(found->second.position);
             }
         }
     }
@@ -530,13 +588,15 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
 }
 
 // Cells come from the binary picture; every corner is checked on the picture it was made from.
-std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, const cv::Mat& grey, int columns, int rows) {
+// Nothing is checked, and nothing comes back, unless it could give more than mustBeat corners.
+std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, CrossingCheck& check, size_t mustBeat, int columns,
+                                        int rows) {
     std::vector<Quad> quads = FindQuads(binary);
     if (quads.size() < 2) {
         return {};
     }
     LinkQuads(quads);
-    return OrderCorners(LargestLatticeGroup(quads, grey), columns, rows, grey);
+    return OrderCorners(LargestLatticeGroup(quads, check, mustBeat), columns, rows, check);
 }
 
 // Tries a global threshold (exact for the already binarized images of alignment) and then
@@ -550,6 +610,7 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
         return std::max(b, 3);
     };
     std::vector<cv::Point2f> best;
+    CrossingCheck check(grey);
     cv::Mat binary;
     cv::Mat dilated;
     for (int method = 0; method < 3; ++method) {
@@ -569,7 +630,7 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
             // that would otherwise join it along the edge.
             cv::rectangle(dilated, cv::Point(0, 0), cv::Point(dilated.cols - 1, dilated.rows - 1), cv::Scalar(255), 3,
                           cv::LINE_8);
-            std::vector<cv::Point2f> found = CornersOfBinary(dilated, grey, columns, rows);
+            std::vector<cv::Point2f> found = CornersOfBinary(dilated, check, best.size(), columns, rows);
             if (found.size() > best.size()) {
                 best = std::move(found);
                 if (static_cast<int>(best.size()) >= whole) {
