@@ -24,7 +24,7 @@ struct Quad {
     float minEdge = 0.f;
     float maxEdge = 0.f;
     float area = 0.f;
-    bool outOfLine = false;  // cut, or joined to something: its vertices are no corners
+    bool outOfLine = false;  // cut, or joined to something: its own vertices are not used
     int component = -1;
     int rotation = 0;  // lattice corner index = (own index + rotation) % 4
     cv::Point cell;    // position on the lattice of dark cells
@@ -243,7 +243,7 @@ void MarkOutOfLine(std::vector<Quad>& quads, const std::vector<int>& members) {
 
 // Whether the picture around a corner is a crossing of two dark and two light cells that the
 // refinement keeps in place. The tries of one search find the same corners again within a
-// pixel, and the check (a refinement) is the costly part, so verdicts are kept by position.
+// pixel or two, and the check (a refinement) is the costly part, so verdicts are kept by position.
 class CrossingCheck {
 public:
     explicit CrossingCheck(const cv::Mat& grey) : grey_(grey) {}
