@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 
 #include "capture/device_backend.h"
+#include "sim/occluder.h"
 
 namespace zp::sim {
 
@@ -199,6 +200,7 @@ struct Scenario {
     NoiseSpec noise;
     std::vector<HotSpot> hotSpots;
     std::vector<LightChange> lightChanges;
+    std::vector<Occluder> occluders;
     DeviceSpec device;
     TimingSpec timing;
     PenSpec pen;

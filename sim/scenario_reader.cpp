@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/occluder_reader.h"
 #include "sim/virtual_camera.h"
 
 namespace zp::sim {
@@ -694,6 +695,10 @@ void ReadAll(const json& doc, Scenario& s) {
     ReadNoise(root, s.noise);
     ReadHotSpots(root, s.hotSpots);
     ReadLightChanges(root, s.lightChanges);
+    if (const json* occluders = root.Find("occluders")) {
+        const std::string problem = ReadOccluders(*occluders, s.occluders);
+        if (!problem.empty()) throw FieldError(problem);
+    }
     ReadDevice(root, s.device);
     ReadTiming(root, s.timing);
     ReadPen(root, s);

@@ -82,6 +82,8 @@ void SceneRenderer::Rebuild() {
         }
     }
     cv::convertMaps(maps_.mapX, maps_.mapY, fixedMap1_, fixedMap2_, CV_16SC2);
+    occluders_ = OccluderLayer(scenario_.occluders, geometry_, cv::Size(scenario_.lens.width, scenario_.lens.height),
+                               scenario_.response.supersample, scenario_.response.blurSigma);
     dirty_ = false;
     screenChanged_ = true;
     sceneRadiance_.release();
@@ -220,8 +222,25 @@ cv::Mat SceneRenderer::Render(uint64_t frameIndex, double seconds, const SensorS
                               FrameTruth* truth) {
     cv::Mat radiance = RenderRadiance(seconds);
     FrameTruth t = TruthAt(seconds);
+    const cv::Mat cover = occluders_.Cover(seconds);
+    if (!cover.empty()) {
+        occluders_.Apply(radiance, seconds, AmbientAt(seconds));
+        const cv::Point at(static_cast<int>(std::lround(t.penCamera.x)), static_cast<int>(std::lround(t.penCamera.y)));
+        if (t.penVisible && cv::Rect(0, 0, cover.cols, cover.rows).contains(at) && cover.at<float>(at) > 0.5f) {
+            t.penVisible = false;  // someone stands between the pen and the camera
+        }
+    }
     cv::Mat pen;
-    if (t.penVisible) pen = PenLayer(t.penCamera);
+    if (t.penVisible) {
+        pen = PenLayer(t.penCamera);
+        if (!cover.empty()) {
+            cv::Mat open;
+            cv::subtract(cv::Scalar(1.0), cover, open);
+            cv::Mat open3;
+            cv::merge(std::vector<cv::Mat>{open, open, open}, open3);
+            cv::multiply(pen, open3, pen);
+        }
+    }
     if (truth != nullptr) *truth = t;
     return ApplyResponse(radiance, pen, scenario_.response, scenario_.noise, settings, frameIndex);
 }

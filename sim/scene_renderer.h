@@ -1,5 +1,6 @@
 // Renders what the virtual camera sees: the desktop picture on the screen plane, the dim wall
-// around it, optical blur, hot spots, room light, the sensor's response and the pen's spot.
+// around it, optical blur, hot spots, room light, occluders in front of it all, the sensor's
+// response and the pen's spot (hidden where an occluder stands).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "sim/camera_response.h"
+#include "sim/occluder_layer.h"
 #include "sim/pen_hand.h"
 #include "sim/pen_path.h"
 #include "sim/scenario.h"
@@ -77,6 +79,7 @@ private:
     cv::Mat screenSampled_; // the same, shrunk so that samples do not skip pixels
     CameraGeometry geometry_;
     ScreenMaps maps_;       // into screenSampled_
+    OccluderLayer occluders_;
     cv::Mat fixedMap1_, fixedMap2_;  // the same in the faster fixed-point form
     double shrink_ = 1.0;   // desktop pixels per pixel of screenSampled_
     cv::Mat sceneRadiance_; // SampleScene's result for the current picture, pose and size

@@ -9,6 +9,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "vision/board_crossing.h"
+
 namespace zp {
 
 namespace {
@@ -21,6 +23,8 @@ struct Quad {
     cv::Point2f centre;
     float minEdge = 0.f;
     float maxEdge = 0.f;
+    float area = 0.f;
+    bool outOfLine = false;  // cut, or joined to something: its own vertices are not used
     int component = -1;
     int rotation = 0;  // lattice corner index = (own index + rotation) % 4
     cv::Point cell;    // position on the lattice of dark cells
@@ -30,6 +34,7 @@ struct Quad {
 struct LatticeCorner {
     cv::Point key;
     cv::Point2f position;
+    float cell = 0.f;  // mean length of the cell sides that meet there
 };
 
 // The corners of one linked group of cells: those two cells share, and the free vertices of
@@ -55,6 +60,20 @@ constexpr float kLooseBorder = 6.f;
 constexpr float kMaxLooseOffset = 4.f;
 // Pathological images (fine texture) can produce many quads; linking is quadratic in them.
 constexpr size_t kMaxQuads = 400;
+// A cell whose area is this far out of line with its neighbours' is cut (by an occluder or the
+// picture's edge) or joined to something dark; a side this much shorter than the opposite one
+// is cut at a slant. Perspective changes neighbouring cells far less.
+constexpr float kMinAreaRatio = 0.5f;
+constexpr float kMaxAreaRatio = 2.f;
+constexpr float kMinOppositeRatio = 0.6f;
+// How far the refinement may move a true corner found on a binarized picture, in pixels: a
+// free vertex of a cell shrunk by two dilations lies up to 2 * sqrt(2) off, plus the outline's
+// own pixel.
+constexpr float kMaxRefineShift = 4.f;
+// Radius of the crossing test as a share of the cell side, within the refinement's reach; not
+// below what a dilated binary picture needs to show its cells past the gap at the corner.
+constexpr float kCrossingShare = 0.45f;
+constexpr float kMinCrossingRadius = 3.5f;
 
 float Distance(const cv::Point2f& a, const cv::Point2f& b) {
     return static_cast<float>(std::hypot(a.x - b.x, a.y - b.y));
@@ -84,6 +103,7 @@ bool MakeQuad(const std::vector<cv::Point>& contour, Quad& quad) {
     if (signedArea < 0) {
         std::reverse(approx.begin(), approx.end());
     }
+    quad.area = static_cast<float>(quadArea);
     float perimeter = 0.f;
     quad.minEdge = 1e9f;
     quad.maxEdge = 0.f;
@@ -191,9 +211,106 @@ void Unlink(std::vector<Quad>& quads, int q, int k) {
     a.neighbour[static_cast<size_t>(k)] = -1;
 }
 
+// Mean length of the two sides of quad that meet at its corner k.
+float SidesAt(const Quad& quad, int k) {
+    const cv::Point2f& p = quad.corner[static_cast<size_t>(k)];
+    return 0.5f * (Distance(p, quad.corner[static_cast<size_t>((k + 1) % 4)]) +
+                   Distance(p, quad.corner[static_cast<size_t>((k + 3) % 4)]));
+}
+
+// Cells cut by an occluder or the picture's edge, or joined to something dark: a side much
+// shorter than the opposite one, or an area far below or above the largest linked neighbour's.
+void MarkOutOfLine(std::vector<Quad>& quads, const std::vector<int>& members) {
+    for (int q : members) {
+        Quad& cur = quads[static_cast<size_t>(q)];
+        std::array<float, 4> side{};
+        for (size_t k = 0; k < 4; ++k) {
+            side[k] = Distance(cur.corner[k], cur.corner[(k + 1) % 4]);
+        }
+        const bool slanted = std::min(side[0], side[2]) < kMinOppositeRatio * std::max(side[0], side[2]) ||
+                             std::min(side[1], side[3]) < kMinOppositeRatio * std::max(side[1], side[3]);
+        // Against the largest neighbour: a whole cell next to cut ones stays whole.
+        float largest = 0.f;
+        for (int neighbour : cur.neighbour) {
+            if (neighbour >= 0) {
+                largest = std::max(largest, quads[static_cast<size_t>(neighbour)].area);
+            }
+        }
+        const float typical = largest > 0.f ? largest : cur.area;
+        cur.outOfLine = slanted || cur.area < kMinAreaRatio * typical || cur.area > kMaxAreaRatio * typical;
+    }
+}
+
+// Whether the picture around a corner is a crossing of two dark and two light cells that the
+// refinement keeps in place. The tries of one search find the same corners again within a
+// pixel or two, and the check (a refinement) is the costly part, so verdicts are kept by position.
+class CrossingCheck {
+public:
+    explicit CrossingCheck(const cv::Mat& grey) : grey_(grey) {}
+
+    const cv::Mat& Picture() const { return grey_; }
+
+    bool IsTrue(const LatticeCorner& corner) {
+        std::vector<LatticeCorner> one{corner};
+        KeepTrue(one);
+        return !one.empty();
+    }
+
+    // Removes the corners that are no crossings; those not seen before are checked together.
+    void KeepTrue(std::vector<LatticeCorner>& corners) {
+        std::vector<cv::Point2f> points;
+        std::vector<float> radii;
+        for (const LatticeCorner& c : corners) {
+            if (Known(c.position) == nullptr) {
+                points.push_back(c.position);
+                radii.push_back(std::clamp(kCrossingShare * c.cell, kMinCrossingRadius, kCrossingReach));
+            }
+        }
+        if (!points.empty()) {
+            const std::vector<bool> crossing = AreStableBoardCrossings(grey_, points, radii, kMaxRefineShift);
+            for (size_t i = 0; i < points.size(); ++i) {
+                verdicts_.push_back({points[i], crossing[i]});
+            }
+        }
+        corners.erase(std::remove_if(corners.begin(), corners.end(),
+                                     [this](const LatticeCorner& c) {
+                                         const Verdict* v = Known(c.position);
+                                         return v == nullptr || !v->crossing;
+                                     }),
+                      corners.end());
+    }
+
+private:
+    static constexpr float kSamePlace = 2.f;
+    struct Verdict {
+        cv::Point2f at;
+        bool crossing;
+    };
+
+    const Verdict* Known(const cv::Point2f& p) const {
+        for (const Verdict& v : verdicts_) {
+            const cv::Point2f d = v.at - p;
+            if (d.x * d.x + d.y * d.y <= kSamePlace * kSamePlace) {
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+
+    const cv::Mat& grey_;
+    std::vector<Verdict> verdicts_;
+};
+
+// Free vertices that several cells put on one lattice place.
+struct LooseSlot {
+    cv::Point2f sum{0.f, 0.f};
+    float cell = 0.f;
+    int count = 0;
+};
+
 // Puts every linked group of cells on a lattice and returns the corners of the group with the
 // most of them. Links that contradict the lattice are dropped.
-LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
+LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads, CrossingCheck& check, size_t mustBeat) {
     LatticeGroup best;
     int component = 0;
     for (size_t root = 0; root < quads.size(); ++root) {
@@ -237,9 +354,10 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 }
             }
         }
+        MarkOutOfLine(quads, members);
         LatticeGroup group;
         std::map<std::pair<int, int>, bool> seen;
-        std::map<std::pair<int, int>, std::pair<cv::Point2f, int>> free;
+        std::map<std::pair<int, int>, LooseSlot> free;
         for (int q : members) {
             const Quad& cur = quads[static_cast<size_t>(q)];
             for (int k = 0; k < 4; ++k) {
@@ -247,9 +365,12 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 const int canonical = (k + cur.rotation) % 4;
                 const cv::Point key = cur.cell * 2 + kCornerStep[static_cast<size_t>(canonical)];
                 if (n < 0) {
-                    auto& slot = free[{key.x, key.y}];
-                    slot.first += cur.corner[static_cast<size_t>(k)];
-                    slot.second += 1;
+                    if (!cur.outOfLine) {
+                        LooseSlot& slot = free[{key.x, key.y}];
+                        slot.sum += cur.corner[static_cast<size_t>(k)];
+                        slot.cell += SidesAt(cur, k);
+                        slot.count += 1;
+                    }
                     continue;
                 }
                 if (n < q) {
@@ -258,16 +379,38 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
                 if (!seen.emplace(std::make_pair(key.x, key.y), true).second) {
                     continue;
                 }
-                const cv::Point2f& other =
-                    quads[static_cast<size_t>(n)].corner[static_cast<size_t>(cur.neighbourCorner[static_cast<size_t>(k)])];
-                group.linked.push_back({key, (cur.corner[static_cast<size_t>(k)] + other) * 0.5f});
+                const Quad& next = quads[static_cast<size_t>(n)];
+                const int nk = cur.neighbourCorner[static_cast<size_t>(k)];
+                if (cur.outOfLine && next.outOfLine) {
+                    continue;
+                }
+                // A cut cell's own vertex may lie on the cut: the whole cell tells where the
+                // corner is.
+                LatticeCorner corner{key, {}, 0.f};
+                if (cur.outOfLine || next.outOfLine) {
+                    const Quad& whole = cur.outOfLine ? next : cur;
+                    const int wk = cur.outOfLine ? nk : k;
+                    corner.position = whole.corner[static_cast<size_t>(wk)];
+                    corner.cell = SidesAt(whole, wk);
+                } else {
+                    corner.position = (cur.corner[static_cast<size_t>(k)] + next.corner[static_cast<size_t>(nk)]) * 0.5f;
+                    corner.cell = 0.5f * (SidesAt(cur, k) + SidesAt(next, nk));
+                }
+                group.linked.push_back(corner);
             }
         }
         for (const auto& [key, slot] : free) {
             if (seen.count(key) == 0) {
-                group.loose.push_back({cv::Point(key.first, key.second), slot.first * (1.f / static_cast<float>(slot.second))});
+                const float share = 1.f / static_cast<float>(slot.count);
+                group.loose.push_back({cv::Point(key.first, key.second), slot.sum * share, slot.cell * share});
             }
         }
+        // A group that cannot beat what is known is not checked: the check is the costly part.
+        if (group.linked.size() <= best.linked.size() || group.linked.size() + group.loose.size() <= mustBeat) {
+            ++component;
+            continue;
+        }
+        check.KeepTrue(group.linked);
         if (group.linked.size() > best.linked.size()) {
             best = std::move(group);
         }
@@ -279,7 +422,8 @@ LatticeGroup LargestLatticeGroup(std::vector<Quad>& quads) {
 // Reads the corners off the lattice row by row: the columns x rows window holding the most
 // corners, columns along the lattice axis that gives the most (or else the more horizontal
 // one), each axis running the way the picture's x (for columns) and y (for rows) run.
-std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, cv::Size imageSize) {
+std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, int rows, CrossingCheck& check) {
+    const cv::Size imageSize = check.Picture().size();
     const std::vector<LatticeCorner>& corners = group.linked;
     if (corners.empty()) {
         return {};
@@ -411,13 +555,13 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
         }
         return false;
     };
-    std::map<std::pair<int, int>, cv::Point2f> loose;
+    std::map<std::pair<int, int>, LatticeCorner> loose;
     if (boardBounded) {
         for (const LatticeCorner& c : group.loose) {
             const int u = (c.key.x - minX) / 2;
             const int v = (c.key.y - minY) / 2;
             if ((c.key.x - minX) % 2 == 0 && (c.key.y - minY) % 2 == 0 && fitsNeighbours(u, v, c.position)) {
-                loose[{u, v}] = c.position;
+                loose[{u, v}] = c;
             }
         }
     }
@@ -435,21 +579,24 @@ std::vector<cv::Point2f> OrderCorners(const LatticeGroup& group, int columns, in
             const int i = at[index(u, v)];
             if (i >= 0) {
                 ordered.push_back(corners[static_cast<size_t>(i)].position);
-            } else if (const auto found = loose.find({u, v}); found != loose.end()) {
-                ordered.push_back(found->second);
+            } else if (const auto found = loose.find({u, v}); found != loose.end() && check.IsTrue(found->second)) {
+                ordered.push_back(found->second.position);
             }
         }
     }
     return ordered;
 }
 
-std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, int columns, int rows) {
+// Cells come from the binary picture; every corner is checked on the picture it was made from.
+// Nothing is checked, and nothing comes back, unless it could give more than mustBeat corners.
+std::vector<cv::Point2f> CornersOfBinary(const cv::Mat& binary, CrossingCheck& check, size_t mustBeat, int columns,
+                                        int rows) {
     std::vector<Quad> quads = FindQuads(binary);
     if (quads.size() < 2) {
         return {};
     }
     LinkQuads(quads);
-    return OrderCorners(LargestLatticeGroup(quads), columns, rows, binary.size());
+    return OrderCorners(LargestLatticeGroup(quads, check, mustBeat), columns, rows, check);
 }
 
 // Tries a global threshold (exact for the already binarized images of alignment) and then
@@ -463,6 +610,7 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
         return std::max(b, 3);
     };
     std::vector<cv::Point2f> best;
+    CrossingCheck check(grey);
     cv::Mat binary;
     cv::Mat dilated;
     for (int method = 0; method < 3; ++method) {
@@ -482,7 +630,7 @@ std::vector<cv::Point2f> SearchOnePolarity(const cv::Mat& grey, int columns, int
             // that would otherwise join it along the edge.
             cv::rectangle(dilated, cv::Point(0, 0), cv::Point(dilated.cols - 1, dilated.rows - 1), cv::Scalar(255), 3,
                           cv::LINE_8);
-            std::vector<cv::Point2f> found = CornersOfBinary(dilated, columns, rows);
+            std::vector<cv::Point2f> found = CornersOfBinary(dilated, check, best.size(), columns, rows);
             if (found.size() > best.size()) {
                 best = std::move(found);
                 if (static_cast<int>(best.size()) >= whole) {

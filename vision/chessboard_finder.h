@@ -4,7 +4,10 @@
 //
 // Dark cells are found as quadrilaterals of an adaptively thresholded, dilated image; two
 // cells that touch at a vertex make one inner corner; the cells are put on a common lattice
-// through those links and the corners are read off it row by row.
+// through those links and the corners are read off it row by row. Every corner is a true
+// crossing of two dark and two light cells: cells cut by an occluder or the picture's edge give
+// no vertices of their own, and each corner is checked on the picture itself (IsBoardCrossing,
+// after a refinement that must keep it in place). A partly hidden board gives fewer corners.
 #pragma once
 
 #include <vector>

@@ -199,13 +199,15 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
     cv::Mat grey;
     a.workGrid = CornerGrid{};
     a.workGrid.count = 1;
-    const bool found = FindChessboard(f, 3, 3, a.workGrid) >= 1;
+    bool found = FindChessboard(f, 3, 3, a.workGrid) >= 1;
     if (found) {
         // One lit corner is asked for; anything beyond the first is not a lit corner.
         std::fill(a.workGrid.points.begin() + 1, a.workGrid.points.end(), cv::Point2f{});
         a.workGrid.count = 1;
         NormaliseByReferences(f, f.alignmentRoi, st.autoAlign.alignChannel, grey);
         RefineCorners(grey, a.workGrid);
+        // Cells cut by something in front of the screen make no corner.
+        found = KeepBoardCrossings(grey, a.workGrid) == 1;
     }
     if (k == 0) st.autoAlign.cornerList.clear();
     MergeIntoList(st.autoAlign.cornerList, a.workGrid);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "vision/board_crossing.h"
 #include "vision/chessboard_finder.h"
+#include "vision/corner_grid.h"
 #include "vision/image_ops.h"
 
 namespace zp {
@@ -36,10 +38,26 @@ int32_t FindBoardCorners(WorkflowContext& ctx, WorkflowState& st, BoardSearch mo
             cv::Mat grey;
             NormaliseByReferences(f, f.alignmentRoi, channel, grey);
             RefineCorners(grey, grid);
+            if (KeepBoardCrossings(grey, grid) < kMaxBoardPoints) {
+                st.autoAlign.sweepLevel = 0;
+            }
             return grid.count;
         }
     }
     st.autoAlign.sweepLevel = 0;
+    return grid.count;
+}
+
+int32_t KeepBoardCrossings(const cv::Mat& grey, CornerGrid& grid) {
+    const int n = std::clamp(static_cast<int>(grid.count), 0, kMaxBoardPoints);
+    for (int i = 0; i < n; ++i) {
+        cv::Point2f& p = grid.points[static_cast<std::size_t>(i)];
+        if (IsValidPoint(p) && !IsBoardCrossing(grey, p)) {
+            p = cv::Point2f(0.f, 0.f);
+        }
+    }
+    std::fill(grid.points.begin() + n, grid.points.end(), cv::Point2f(0.f, 0.f));
+    CompactGrid(grid);
     return grid.count;
 }
 

@@ -1,5 +1,6 @@
 // Runs the vision benchmarks and prints the ratios the tracking chain is held to: at most 2 x
-// the memory floor, at least 5 x faster than the OpenCV baseline.
+// the memory floor, at least 5 x faster than the OpenCV baseline; and the corner finder's time
+// against the finder before it checked every corner (at most 1.3 x).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -23,6 +24,7 @@ public:
     }
 
     void PrintRatios() const {
+        PrintFinderRatio();
         const auto chain = times_.find("TrackingChain");
         const auto floor = times_.find("MemoryFloor");
         const auto baseline = times_.find("OpenCvBaseline");
@@ -43,6 +45,18 @@ public:
     }
 
 private:
+    // The corner finder on a whole board, today's against the one before the corner checks.
+    void PrintFinderRatio() const {
+        const auto now = times_.find("FinderNow");
+        const auto before = times_.find("FinderBefore");
+        if (now == times_.end() || before == times_.end()) {
+            return;
+        }
+        std::printf("\ncorner finder on a whole 320 x 240 board: now %.0f us, before %.0f us (CPU)\n",
+                    now->second[1] / 1000.0, before->second[1] / 1000.0);
+        std::printf("  now / before = %.2f  (goal: at most 1.3)\n", now->second[1] / before->second[1]);
+    }
+
     std::map<std::string, std::array<double, 2>> times_;  // real and CPU nanoseconds per iteration
 };
 

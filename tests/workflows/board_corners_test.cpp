@@ -97,5 +97,28 @@ INSTANTIATE_TEST_SUITE_P(Boards, BoardCornersTest,
                                            BoardPicture{{52.2, 28.6}, 27.3, 4.0},
                                            BoardPicture{{61.9, 40.45}, 24.6, -7.5}));
 
+// A corner on the grey picture is kept only where two dark and two light cells cross: not on a
+// cell's edge, not inside a cell, not where a panel in front of the screen cuts the cells.
+TEST(KeepBoardCrossings, KeepsOnlyCornersTheGreyPictureShowsAsCrossings) {
+    const BoardPicture b{{40.37, 35.81}, 30.0, 0.0};
+    cv::Mat grey = DrawBoard(b, {320, 240});
+    // A grey panel over the right of the board, its edge 2 pixels right of column 6's corners.
+    const double panelX = Node(b, 6, 0).x + 2.0;
+    cv::rectangle(grey, cv::Point(static_cast<int>(panelX), 0), cv::Point(319, 239), cv::Scalar(120), cv::FILLED);
+    const auto at = [&](cv::Point2d p) { return cv::Point2f(p - cv::Point2d(0.5, 0.5)); };
+    CornerGrid grid;
+    grid.points[0] = at(Node(b, 2, 2));                                        // a crossing
+    grid.points[1] = at((Node(b, 2, 2) + Node(b, 3, 2)) * 0.5);                // a cell's edge
+    grid.points[2] = at((Node(b, 2, 2) + Node(b, 3, 3)) * 0.5);                // inside a cell
+    grid.points[3] = at(Node(b, 6, 3));                                        // cut by the panel
+    grid.points[4] = at(Node(b, 4, 3));                                        // a crossing
+    grid.count = 5;
+    EXPECT_EQ(KeepBoardCrossings(grey, grid), 2);
+    EXPECT_EQ(grid.count, 2);
+    EXPECT_EQ(grid.points[0], at(Node(b, 2, 2)));
+    EXPECT_EQ(grid.points[1], at(Node(b, 4, 3)));
+    EXPECT_TRUE(IsEmptyPoint(grid.points[2]));
+}
+
 }  // namespace
 }  // namespace zp
