@@ -14,9 +14,10 @@ TipButtonSettings TipButtonFromPen(const PenSettings& pen, const std::optional<M
     s.rightClickMs = pen.rightClickMs;
     s.doubleClickMs = kFallbackDoubleClickMs;
     s.doubleClickDistance = kFallbackDoubleClickPixels;
-    if (desktop && desktop->doubleClickTime > 0) s.doubleClickMs = desktop->doubleClickTime;
+    if (!desktop || desktop->doubleClickTime <= 0) return s;
+    s.doubleClickMs = desktop->doubleClickTime;
     // GNOME and KDE keep a time but no box: the fallback distance stays then.
-    if (desktop && desktop->doubleClickWidth > 0 && desktop->doubleClickHeight > 0) {
+    if (desktop->doubleClickWidth > 0 && desktop->doubleClickHeight > 0) {
         // The desktop's box is centred on the first click: half its size either way.
         s.doubleClickDistance =
             std::max(1.0f, static_cast<float>(std::min(desktop->doubleClickWidth, desktop->doubleClickHeight)) / 2.0f);
