@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 
 #include "capture/device_backend.h"
+#include "sim/projector.h"
 
 namespace zp::sim {
 
@@ -187,6 +188,7 @@ struct Scenario {
     DesktopSpec desktop;
     LensSpec lens;
     PoseSpec pose;
+    std::optional<ProjectorSpec> projector;  // absent: the camera looks at the screen itself
     ResponseSpec response;
     NoiseSpec noise;
     std::vector<HotSpot> hotSpots;
