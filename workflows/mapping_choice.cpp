@@ -37,10 +37,11 @@ PointSet Without(const PointSet& set, int32_t skip) {
     return out;
 }
 
-// The principal point (2) and the display aspect (1) were searched on all n pairs: a fit's error
-// on the pairs it saw is low by about sqrt((n - p) / (n + p)) against new points.
+// The principal point (2 parameters) was searched on all n pairs: a fit's error on the pairs it
+// saw is low by about sqrt((n - p) / (n + p)) against new points. (The display aspect was
+// searched too, but every posed candidate shares it.)
 float SearchOptimism(int32_t n) {
-    constexpr float kSearchedParameters = 3.0f;
+    constexpr float kSearchedParameters = 2.0f;
     const auto pairs = static_cast<float>(n);
     if (pairs <= kSearchedParameters) {
         return kLargestError;
