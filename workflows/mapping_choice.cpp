@@ -37,16 +37,72 @@ PointSet Without(const PointSet& set, int32_t skip) {
     return out;
 }
 
-// The principal point (2 parameters) was searched on all n pairs: a fit's error on the pairs it
-// saw is low by about sqrt((n - p) / (n + p)) against new points. (The display aspect was
-// searched too, but every posed candidate shares it.)
-float SearchOptimism(int32_t n) {
-    constexpr float kSearchedParameters = 2.0f;
-    const auto pairs = static_cast<float>(n);
-    if (pairs <= kSearchedParameters) {
+// Mean screen distance of the `test` pairs under the posed rectangle fitted to `train`;
+// the largest float when it cannot be fitted.
+float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor) {
+    CameraModel model;
+    model.SetLens(lens);
+    if (!BuildMapping(model, MappingKind::Posed, train, factor)) {
         return kLargestError;
     }
-    return std::sqrt((pairs + kSearchedParameters) / (pairs - kSearchedParameters));
+    double sum = 0.0;
+    for (int32_t k = 0; k < test.count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const cv::Point2f m = CameraToScreen(model, factor, test.camera[slot]);
+        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
+        if (!std::isfinite(d)) {
+            return kLargestError;
+        }
+        sum += d;
+    }
+    return test.count > 0 ? static_cast<float>(sum / test.count) : kLargestError;
+}
+
+// The last stage of the principal-point search on `train` alone: record point +-10 pixels in
+// steps of 2, the point whose posed rectangle fits `train` best.
+LensModel SearchedOn(const LensModel& record, const PointSet& train, float factor) {
+    LensModel best = record;
+    float bestError = kLargestError;
+    for (int32_t ix = -5; ix <= 5; ++ix) {
+        for (int32_t iy = -5; iy <= 5; ++iy) {
+            LensModel lens = record;
+            lens.cx = record.cx + 2.0f * static_cast<float>(ix);
+            lens.cy = record.cy + 2.0f * static_cast<float>(iy);
+            const float e = PosedError(lens, train, train, factor);
+            if (e < bestError) {
+                bestError = e;
+                best = lens;
+            }
+        }
+    }
+    return best;
+}
+
+// Whether searching the principal point helps on pairs the search did not see: the pairs are
+// split in two halves (alternate pairs); each half's search is judged on the other half against
+// the record's principal point. The search saw every pair when it ran, so its own held-out
+// error cannot tell.
+bool SearchedPrincipalPointHolds(const LensModel& record, const PointSet& pairs, float factor) {
+    constexpr int32_t kFewestHalf = 6;
+    PointSet half[2]{};
+    for (int32_t k = 0; k < pairs.count; ++k) {
+        PointSet& h = half[k % 2];
+        const auto to = static_cast<std::size_t>(h.count++);
+        h.camera[to] = pairs.camera[static_cast<std::size_t>(k)];
+        h.plane[to] = pairs.plane[static_cast<std::size_t>(k)];
+    }
+    if (half[0].count < kFewestHalf || half[1].count < kFewestHalf) {
+        return false;
+    }
+    double searched = 0.0;
+    double kept = 0.0;
+    for (int side = 0; side < 2; ++side) {
+        const PointSet& train = half[side];
+        const PointSet& test = half[1 - side];
+        searched += PosedError(SearchedOn(record, train, factor), train, test, factor);
+        kept += PosedError(record, train, test, factor);
+    }
+    return searched < kept;
 }
 
 }  // namespace
@@ -127,13 +183,11 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
     MappingChoice best;
     best.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
     float bestError = kLargestError;
-    // `optimism`: held-out errors of a candidate whose parameters were partly fitted to all
-    // pairs are scaled up by it before they are compared.
-    auto consider = [&](int32_t index, const LensModel& lens, MappingKind kind, float optimism) {
+    auto consider = [&](int32_t index, const LensModel& lens, MappingKind kind) {
         CameraModel trial;
         trial.SetLens(lens);
         const HeldOutError e = HeldOut(trial, kind, screenPairs, factor);
-        const float criterion = e.count > 0 ? e.Criterion() * optimism : kLargestError;
+        const float criterion = e.Criterion();
         if (criterion < bestError) {
             bestError = criterion;
             best.lensIndex = index;
@@ -142,7 +196,6 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
             best.error = e;
         }
     };
-    const float searched = SearchOptimism(screenPairs.count);
     bool tried = false;
     for (int32_t i = 0; i < count; ++i) {
         const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(i)];
@@ -151,22 +204,22 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
         }
         tried = true;
         const LensModel own = LensForPairs(ToLensModel(record), screenPairs.count);
-        consider(i, own, MappingKind::Posed, 1.0f);
+        consider(i, own, MappingKind::Posed);
+        consider(i, own, MappingKind::Plane);
         // The selected lens also with the principal point its search found for the posed
-        // rectangle; that search saw every pair, so its held-out error is too low by about the
-        // share of the parameters the folds do not fit again.
+        // rectangle, when searching it holds up on pairs the search did not see.
         if (i == ctx.lenses.selected) {
             const LensModel moved = LensForPairs(ctx.model.Lens(), screenPairs.count);
-            if (moved.cx != own.cx || moved.cy != own.cy) {
-                consider(i, moved, MappingKind::Posed, searched);
+            if ((moved.cx != own.cx || moved.cy != own.cy) && SearchedPrincipalPointHolds(own, screenPairs, factor)) {
+                consider(i, moved, MappingKind::Posed);
+                consider(i, moved, MappingKind::Plane);
             }
         }
-        consider(i, own, MappingKind::Plane, 1.0f);
     }
     if (!tried) {
         const LensModel inUse = LensForPairs(ctx.model.Lens(), screenPairs.count);
-        consider(-1, inUse, MappingKind::Posed, 1.0f);
-        consider(-1, inUse, MappingKind::Plane, 1.0f);
+        consider(-1, inUse, MappingKind::Posed);
+        consider(-1, inUse, MappingKind::Plane);
     }
     return best;
 }

@@ -58,11 +58,13 @@ struct MappingChoice {
     HeldOutError error{};
 };
 
-// Every usable lens of the table with both mappings; the smallest held-out error wins, a later
-// candidate only when strictly smaller (posed before plane, table order). The selected lens
-// keeps the principal point and display aspect the searches found for the posed rectangle;
-// the others are tried with their own record. With 9 or fewer pairs the lenses are used
-// without p2, as a stored alignment of that size is rebuilt.
+// Every usable lens of the table with both mappings at its record's principal point, and the
+// selected lens also at the principal point the posed rectangle's search found, when a search
+// on half the pairs beats the record's point on the other half (12 pairs or more); all at the
+// display aspect the search found. The smallest held-out error wins, a later candidate only when
+// strictly smaller (table order; posed before plane; the record's principal point first).
+// With 9 or fewer pairs the lenses are used without p2, as a stored alignment of that size is
+// rebuilt.
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs);
 
 // The lens a point set of `pairs` pairs is built with: p2 left out for 9 or fewer.
