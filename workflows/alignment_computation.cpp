@@ -175,10 +175,6 @@ bool AspectMoved(float before, float after) {
     return std::fabs(after - before) > 0.01f * before;
 }
 
-}  // namespace
-
-namespace {
-
 // The lens and mapping with the smallest held-out error, built from all valid corners and
 // graded by the held-out errors: a corner's error is where the mapping fitted without it puts
 // it. 5 when built and graded (even Bad), 0 otherwise.
@@ -224,10 +220,6 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
         default: return kStepFinished;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Steps shared by both computations: the lens, display-aspect and principal-point searches of
 // the posed rectangle. False when there are too few corners to start.
