@@ -43,6 +43,10 @@ void PublishCorners(WorkflowContext& ctx, WorkflowState& st) {
     ctx.host.FeedUpdated();
 }
 
+// Camera pixels kept around the screen's bright area: the corner refinement's reach (5) and a
+// few more.
+constexpr int32_t kScreenAreaMargin = 8;
+
 // Step 2: the screen's area from the white and black references.
 int32_t ScreenAreaStep(WorkflowContext& ctx, WorkflowState& st) {
     FrameRecord& f = ctx.frame;
@@ -71,7 +75,13 @@ int32_t ScreenAreaStep(WorkflowContext& ctx, WorkflowState& st) {
     const int32_t bottom = std::min(screen.y + screen.height, roi.y + roi.height);
     // More than 2/7 of the frame each way, compared exactly.
     if (7 * (right - left) > 2 * f.width && 7 * (bottom - top) > 2 * f.height) {
-        f.alignmentRoi = {left, top, right - left, bottom - top};
+        // A little beyond the screen's edge, so that the board's outermost cells stay whole in
+        // the searched picture and are not taken for cells cut by its border.
+        const int32_t x0 = std::max(left - kScreenAreaMargin, full.x);
+        const int32_t y0 = std::max(top - kScreenAreaMargin, full.y);
+        const int32_t x1 = std::min(right + kScreenAreaMargin, full.x + full.width);
+        const int32_t y1 = std::min(bottom + kScreenAreaMargin, full.y + full.height);
+        f.alignmentRoi = {x0, y0, x1 - x0, y1 - y0};
     }
     ctx.host.Modes().autoStep = 3;
     ShowPattern(ctx, kPatternChessboard, kNoCorner);

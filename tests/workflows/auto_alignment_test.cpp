@@ -209,11 +209,13 @@ TEST_F(ScreenAreaTest, ExactlyTwoSeventhsDoesNotReplaceTheRegion) {
     EXPECT_EQ(Step(), 3);
 }
 
+// The region is the screen's bright area and 8 pixels around it (the board's outer cells stay
+// whole), never beyond the frame.
 TEST_F(ScreenAreaTest, WiderThanTwoSeventhsBecomesTheRegion) {
-    EXPECT_EQ(Measure(81), cv::Rect(100, 50, 81, 100));
+    EXPECT_EQ(Measure(81), cv::Rect(92, 42, 97, 116));
     // A restart keeps the narrowed region; a fresh start resets it.
     RestartAutoAlignment(f.ctx, f.st);
-    EXPECT_EQ(f.frame.alignmentRoi, cv::Rect(100, 50, 81, 100));
+    EXPECT_EQ(f.frame.alignmentRoi, cv::Rect(92, 42, 97, 116));
     StartAutoAlignment(f.ctx, f.st);
     EXPECT_EQ(f.frame.alignmentRoi, cv::Rect(28, 28, 224, 154));
 }
