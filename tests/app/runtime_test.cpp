@@ -9,6 +9,7 @@
 #include "app/app_runtime.h"
 #include "capture/scripted_backend.h"
 #include "tests/app/app_harness.h"
+#include "tests/support/present_sensor.h"
 
 namespace zp::testing {
 namespace {
@@ -19,19 +20,7 @@ class Runtime : public AppHarness {
 protected:
     void SetUp() override {
         AppHarness::SetUp();
-        const fs::path sysfs = folder_ / "sys";
-        const auto write = [](const fs::path& file, const std::string& text) {
-            fs::create_directories(file.parent_path());
-            std::ofstream(file) << text;
-        };
-        write(sysfs / "bus/usb/devices/1-2/idVendor", "05e1\n");
-        write(sysfs / "bus/usb/devices/1-2/idProduct", "0500\n");
-        write(sysfs / "bus/usb/devices/1-2/bcdDevice", "0100\n");
-        fs::create_directories(sysfs / "bus/hid/devices/0003:7A19:5488.0004");
-        paths_.systemFolder = folder_ / "system";
-        paths_.programFolder = folder_;
-        paths_.sysfsRoot = sysfs;
-        fs::create_directories(paths_.systemFolder);
+        paths_ = test::PresentSensorPaths(folder_);
 
         auto backend = std::make_unique<ScriptedBackend>();
         ScriptedCameraScript script = ScriptedBackend::SensorScript();

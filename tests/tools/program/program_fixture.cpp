@@ -11,17 +11,13 @@
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
 #include "settings/wide_text.h"
+#include "tests/support/present_sensor.h"
 
 namespace zp::test {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 // The records start-up reads, for the product "Pennix 100".
 void WriteDataFiles(const fs::path& folder) {
@@ -41,14 +37,6 @@ void WriteDataFiles(const fs::path& folder) {
     options.gainDontAsk = 1;
     EXPECT_EQ(WriteOptionRecord(kOptionFileName, options), FileResult::Ok);
     fs::current_path(previous);
-}
-
-// The sensor's USB device and the pen's HID device as the driver check looks them up.
-void WriteDeviceTree(const fs::path& sysfs) {
-    WriteText(sysfs / "bus/usb/devices/1-2/idVendor", "05e1\n");
-    WriteText(sysfs / "bus/usb/devices/1-2/idProduct", "0500\n");
-    WriteText(sysfs / "bus/usb/devices/1-2/bcdDevice", "0100\n");
-    fs::create_directories(sysfs / "bus/hid/devices/0003:7A19:5488.0004");
 }
 
 }  // namespace
@@ -71,7 +59,7 @@ void ProgramRun::SetUp() {
     fs::create_directories(runtimeFolder_);
     fs::permissions(runtimeFolder_, fs::perms::owner_all, fs::perm_options::replace);
     WriteDataFiles(dataFolder_);
-    WriteDeviceTree(root_ / "sys");
+    test::WriteSensorDeviceTree(root_ / "sys");
     fs::create_directories(dataFolder_ / "system");
 
     // The single-instance lock and socket live in the runtime folder: a private one.

@@ -17,6 +17,7 @@
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
 #include "settings/wide_text.h"
+#include "tests/support/present_sensor.h"
 #include "ui/button_test_window.h"
 #include "ui/desktop_integration.h"
 
@@ -82,20 +83,7 @@ void RunningProgram::SetUp() {
     ASSERT_EQ(WriteOptionRecord(kOptionFileName, StartOptions()), FileResult::Ok);
 
     // The sensor and the RF receiver as the presence check finds them.
-    const fs::path sysfs = folder_ / "sys";
-    const auto write = [](const fs::path& file, const std::string& text) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    };
-    write(sysfs / "bus/usb/devices/1-2/idVendor", "05e1\n");
-    write(sysfs / "bus/usb/devices/1-2/idProduct", "0500\n");
-    write(sysfs / "bus/usb/devices/1-2/bcdDevice", "0100\n");
-    fs::create_directories(sysfs / "bus/hid/devices/0003:7A19:5488.0004");
-    DriverSetupPaths paths;
-    paths.systemFolder = folder_ / "system";
-    paths.programFolder = folder_;
-    paths.sysfsRoot = sysfs;
-    fs::create_directories(paths.systemFolder);
+    const DriverSetupPaths paths = PresentSensorPaths(folder_);
 
     auto backend = std::make_unique<ScriptedBackend>();
     ScriptedCameraScript script = ScriptedBackend::SensorScript();
