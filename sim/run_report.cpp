@@ -131,6 +131,7 @@ std::string FormatReport(const RunResults& r, const std::vector<std::string>& fa
         << " px, mean " << Fixed(r.alignment.meanError.x, 2) << " x " << Fixed(r.alignment.meanError.y, 2)
         << " px, " << r.alignment.lostCorners << " lost and " << r.alignment.badCorners
         << " bad corners\n";
+    out << "Mapping: model " << r.alignment.model << "\n";
     out << "Display aspect: " << Fixed(r.aspect.width, 3) << " : " << Fixed(r.aspect.height, 3)
         << " (factor " << Fixed(r.aspect.factor, 4) << ")\n";
     if (r.hotSpots.count == 0) {
@@ -175,7 +176,8 @@ nlohmann::json ReportJson(const RunResults& r, const std::vector<std::string>& f
                       {"max_error", {r.alignment.maxError.x, r.alignment.maxError.y}},
                       {"mean_error", {r.alignment.meanError.x, r.alignment.meanError.y}},
                       {"lost_corners", r.alignment.lostCorners},
-                      {"bad_corners", r.alignment.badCorners}};
+                      {"bad_corners", r.alignment.badCorners},
+                      {"model", r.alignment.model}};
     j["display_aspect"] = {{"width", r.aspect.width}, {"height", r.aspect.height},
                            {"factor", r.aspect.factor}};
     j["hot_spots"] = {{"count", r.hotSpots.count},

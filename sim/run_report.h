@@ -21,6 +21,7 @@ struct AlignmentOutcome {
     cv::Point2d meanError;
     int lostCorners = 0;
     int badCorners = 0;
+    std::string model = "posed";   // the mapping in use: "posed" rectangle or "plane" homography
 };
 
 struct AspectOutcome {

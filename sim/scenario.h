@@ -19,6 +19,7 @@
 
 #include "capture/device_backend.h"
 #include "sim/occluder.h"
+#include "sim/projector.h"
 
 namespace zp::sim {
 
@@ -196,6 +197,7 @@ struct Scenario {
     DesktopSpec desktop;
     LensSpec lens;
     PoseSpec pose;
+    std::optional<ProjectorSpec> projector;  // absent: the camera looks at the screen itself
     ResponseSpec response;
     NoiseSpec noise;
     std::vector<HotSpot> hotSpots;

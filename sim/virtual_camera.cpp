@@ -63,6 +63,13 @@ CameraGeometry MakeGeometry(const Scenario& scenario, cv::Size frameSize, cv::Si
     d.width = desktopSize.width;
     d.height = desktopSize.height;
     g.aspectFactor = d.AspectFactor();
+    // A projector's picture has the shape its throw gives it; the display aspect plays no part.
+    if (scenario.projector) {
+        g.aspectFactor = 1.0;
+        g.screen = ProjectorThrow(*scenario.projector, desktopSize);
+    } else {
+        g.screen = ProjectorThrow::Flat(g.aspectFactor);
+    }
     return g;
 }
 
@@ -71,7 +78,10 @@ std::vector<cv::Point2d> ProjectScreenPoints(const CameraGeometry& g,
     std::vector<cv::Point3d> plane;
     plane.reserve(screen.size());
     for (const auto& p : screen) {
-        plane.emplace_back(g.aspectFactor * p.x, p.y, 0.0);
+        cv::Point2d wall;
+        // A point whose ray misses the wall is put far outside every picture.
+        if (!g.screen.ToWall(p, wall)) wall = {1e7, 1e7};
+        plane.emplace_back(wall.x, wall.y, 0.0);
     }
     std::vector<cv::Point2d> camera;
     if (plane.empty()) return camera;
@@ -81,30 +91,31 @@ std::vector<cv::Point2d> ProjectScreenPoints(const CameraGeometry& g,
 
 double ScreenPointDepth(const CameraGeometry& g, cv::Point2d screen) {
     cv::Matx33d r = Rotation(g.rvec);
-    cv::Vec3d p(g.aspectFactor * screen.x, screen.y, 0.0);
+    cv::Point2d wall;
+    if (!g.screen.ToWall(screen, wall)) return -1.0;
+    cv::Vec3d p(wall.x, wall.y, 0.0);
     cv::Vec3d c = r * p + g.tvec;
     return c[2];
 }
 
 namespace {
 
-// Intersects the ray through a normalised image point with the screen plane.
+// Intersects the ray through a normalised image point with the wall.
 struct PlaneCaster {
-    explicit PlaneCaster(const CameraGeometry& g) : aspect(g.aspectFactor) {
+    explicit PlaneCaster(const CameraGeometry& g) {
         rt = Rotation(g.rvec).t();
         centre = -(rt * g.tvec);
     }
-    bool Cast(double x, double y, cv::Point2d& screen) const {
+    bool Cast(double x, double y, cv::Point2d& wall) const {
         cv::Vec3d d = rt * cv::Vec3d(x, y, 1.0);
         if (std::fabs(d[2]) < 1e-12) return false;
         double lambda = -centre[2] / d[2];
         if (lambda <= 0.0) return false;
-        screen = {(centre[0] + lambda * d[0]) / aspect, centre[1] + lambda * d[1]};
+        wall = {centre[0] + lambda * d[0], centre[1] + lambda * d[1]};
         return true;
     }
     cv::Matx33d rt;
     cv::Vec3d centre;
-    double aspect;
 };
 
 // A fixed number of iterations: OpenCV's error test would project every point once per round.
@@ -120,7 +131,8 @@ bool CameraToScreen(const CameraGeometry& g, cv::Point2d camera, cv::Point2d& sc
     std::vector<cv::Point2d> in{camera}, out;
     cv::undistortPoints(in, out, g.cameraMatrix, g.distortion, cv::noArray(), cv::noArray(),
                         UndistortCriteria());
-    return PlaneCaster(g).Cast(out[0].x, out[0].y, screen);
+    cv::Point2d wall;
+    return PlaneCaster(g).Cast(out[0].x, out[0].y, wall) && g.screen.ToDesktop(wall, screen);
 }
 
 ScreenMaps BuildScreenMaps(const CameraGeometry& g, int supersample) {
@@ -139,6 +151,12 @@ ScreenMaps BuildScreenMaps(const CameraGeometry& g, int supersample) {
     cv::undistortPoints(samples, normalised, g.cameraMatrix, g.distortion, cv::noArray(),
                         cv::noArray(), UndistortCriteria());
     PlaneCaster caster(g);
+    std::vector<cv::Point2d> wall(normalised.size());
+    for (std::size_t k = 0; k < normalised.size(); ++k) {
+        if (!caster.Cast(normalised[k].x, normalised[k].y, wall[k])) wall[k] = {NAN, NAN};
+    }
+    std::vector<cv::Point2d> onScreen;
+    g.screen.ToDesktop(wall, onScreen);
     maps.mapX.create(h, w, CV_32FC1);
     maps.mapY.create(h, w, CV_32FC1);
     const double dw = g.desktopSize.width;
@@ -151,9 +169,8 @@ ScreenMaps BuildScreenMaps(const CameraGeometry& g, int supersample) {
         auto* my = maps.mapY.ptr<float>(b);
         const bool centreRow = (b % supersample) == supersample / 2;
         for (int a = 0; a < w; ++a, ++i) {
-            cv::Point2d s;
-            bool hit = caster.Cast(normalised[i].x, normalised[i].y, s) && s.x >= 0.0 &&
-                       s.y >= 0.0 && s.x <= dw && s.y <= dh;
+            const cv::Point2d s = onScreen[i];
+            bool hit = std::isfinite(s.x) && s.x >= 0.0 && s.y >= 0.0 && s.x <= dw && s.y <= dh;
             // A screen position x lies between pixel centres x - 0.5 and x + 0.5.
             mx[a] = hit ? static_cast<float>(s.x - 0.5) : kMiss;
             my[a] = hit ? static_cast<float>(s.y - 0.5) : kMiss;

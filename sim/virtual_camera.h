@@ -1,12 +1,14 @@
 // The virtual camera: ground-truth geometry from the scenario, computed with OpenCV directly.
-// Plane points are (aspect factor * screen x, screen y, 0); camera points are OpenCV pixel
-// coordinates of the upright picture.
+// Plane points are wall points (X, Y, 0): without a projector (aspect factor * screen x,
+// screen y), with one where the projector throws the screen point (sim/projector.h); camera
+// points are OpenCV pixel coordinates of the upright picture.
 #pragma once
 
 #include <vector>
 
 #include <opencv2/core.hpp>
 
+#include "sim/projector.h"
 #include "sim/scenario.h"
 
 namespace zp::sim {
@@ -18,6 +20,7 @@ struct CameraGeometry {
     cv::Vec3d rvec, tvec;
     double aspectFactor = 1.0;
     cv::Size desktopSize;
+    ProjectorThrow screen;  // screen points to wall points and back
 };
 
 // The pose of a camera at centre (plane units; negative z is in front of the screen) that looks

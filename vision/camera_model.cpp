@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -54,6 +55,7 @@ bool CameraModel::SetPose(const PoseVector& pose) {
         return false;
     }
     pose_ = pose;
+    planeMapping_ = 0;
     cv::Matx33f rot;
     cv::Rodrigues(cv::Mat(pose.r), rot);
     const cv::Vec3f& t = pose.t;
@@ -102,11 +104,78 @@ bool CameraModel::BuildFromPoints(const PointSet& points) {
     return SetPose(pose);
 }
 
-cv::Point2f CameraModel::CameraToPlane(cv::Point2f camera) const {
+bool CameraModel::SetPlaneMapping(const cv::Matx33d& g) {
+    for (int k = 0; k < 9; ++k) {
+        if (!std::isfinite(g.val[k])) {
+            return false;
+        }
+    }
+    // Scaled so that the largest element is 1: float32 then keeps every digit it can.
+    double largest = 0.0;
+    for (int k = 0; k < 9; ++k) {
+        largest = std::max(largest, std::fabs(g.val[k]));
+    }
+    if (largest == 0.0) {
+        return false;
+    }
+    const cv::Matx33d scaled = g * (1.0 / largest);
+    if (std::fabs(cv::determinant(scaled)) < 1e-300) {
+        return false;
+    }
+    g_ = cv::Matx33f(scaled);
+    gInv_ = cv::Matx33f(scaled.inv(cv::DECOMP_LU));
+    planeMapping_ = 1;
+    pose_ = PoseVector{};
+    return true;
+}
+
+bool CameraModel::BuildPlaneFromPoints(const PointSet& screenPairs, float aspectFactor) {
+    const int n = std::clamp(screenPairs.count, 0, kMaxBoardPoints);
+    if (n < 4) {
+        return false;
+    }
+    std::vector<cv::Point2f> undistorted;
+    std::vector<cv::Point2f> screen;
+    undistorted.reserve(static_cast<std::size_t>(n));
+    screen.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        undistorted.push_back(UndistortPixel(screenPairs.camera[slot]));
+        screen.emplace_back(screenPairs.plane[slot].x, screenPairs.plane[slot].y);
+    }
+    cv::Mat h;
+    try {
+        // Method 0: every pair counts; OpenCV's normalised linear fit is refined by
+        // Levenberg-Marquardt on the distance in the screen.
+        h = cv::findHomography(undistorted, screen, 0);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (h.empty()) {
+        return false;
+    }
+    const float factor = aspectFactor == 0.0f ? 1.0f : aspectFactor;
+    cv::Matx33d g(h);
+    for (int c = 0; c < 3; ++c) {
+        g(0, c) *= static_cast<double>(factor);
+    }
+    return SetPlaneMapping(g);
+}
+
+cv::Point2f CameraModel::UndistortPixel(cv::Point2f camera) const {
     const cv::Point2f n((camera.x - cx_) / fx_, (camera.y - cy_) / fy_);
     const cv::Point2f m = Undistort(n);
-    const float qx = fx_ * m.x + cx_;
-    const float qy = fy_ * m.y + cy_;
+    return {fx_ * m.x + cx_, fy_ * m.y + cy_};
+}
+
+cv::Point2f CameraModel::CameraToPlane(cv::Point2f camera) const {
+    const cv::Point2f q = UndistortPixel(camera);
+    const float qx = q.x;
+    const float qy = q.y;
+    if (planeMapping_ != 0) {
+        const float w = g_(2, 0) * qx + g_(2, 1) * qy + g_(2, 2);
+        return {(g_(0, 0) * qx + g_(0, 1) * qy + g_(0, 2)) / w, (g_(1, 0) * qx + g_(1, 1) * qy + g_(1, 2)) / w};
+    }
     const float a = kInv_(0, 0) * qx + kInv_(0, 1) * qy + kInv_(0, 2);
     const float b = kInv_(1, 0) * qx + kInv_(1, 1) * qy + kInv_(1, 2);
     cv::Matx33f solve = s_;
@@ -126,6 +195,13 @@ cv::Point2f CameraModel::CameraToPlane(cv::Point2f camera) const {
 }
 
 cv::Point2f CameraModel::PlaneToCamera(cv::Point2f plane) const {
+    if (planeMapping_ != 0) {
+        const float w = gInv_(2, 0) * plane.x + gInv_(2, 1) * plane.y + gInv_(2, 2);
+        const float qx = (gInv_(0, 0) * plane.x + gInv_(0, 1) * plane.y + gInv_(0, 2)) / w;
+        const float qy = (gInv_(1, 0) * plane.x + gInv_(1, 1) * plane.y + gInv_(1, 2)) / w;
+        const cv::Point2f m = Distort({(qx - cx_) / fx_, (qy - cy_) / fy_});
+        return {fx_ * m.x + cx_, fy_ * m.y + cy_};
+    }
     const float w = m_(2, 0) * plane.x + m_(2, 1) * plane.y + m_(2, 3);
     const cv::Point2f n((m_(0, 0) * plane.x + m_(0, 1) * plane.y + m_(0, 3)) / w,
                         (m_(1, 0) * plane.x + m_(1, 1) * plane.y + m_(1, 3)) / w);

@@ -1,7 +1,10 @@
 // The calibrated pinhole camera that maps camera pixels to the screen plane and back.
 //
 // Plane coordinates are screen pixels whose x has been multiplied by the display-aspect
-// factor, z = 0. The pose (R, t) maps a plane point (X, Y, 0) to camera coordinates.
+// factor, z = 0. Two mappings share the lens: the posed rectangle, where the pose (R, t) maps a
+// plane point (X, Y, 0) to camera coordinates, and the plane mapping, a full homography from
+// undistorted camera pixels to the plane that also holds a picture a tilted projector throws
+// as a trapezoid.
 // Every value is float32 between steps, so results do not depend on the platform's
 // wider intermediate precision.
 #pragma once
@@ -53,6 +56,21 @@ public:
     bool SetPose(const PoseVector& pose);
     // Estimates the pose from the leading pairs of the set with the lens in use.
     bool BuildFromPoints(const PointSet& points);
+    // Switches to the plane mapping: g takes an undistorted camera pixel (q, 1) to the plane
+    // point (X, Y, 1) up to scale. The pose becomes all zero. False (nothing changes) when g
+    // is singular or not finite.
+    bool SetPlaneMapping(const cv::Matx33d& g);
+    // Fits the plane mapping to the leading pairs of the set with the lens in use: the
+    // homography from undistorted camera pixels to screen pixels that least-squares fits the
+    // screen-space error (linear fit, then refined), with plane x then times aspectFactor.
+    // The set's plane points are screen pixels (factor 1). Needs 4 pairs or more.
+    bool BuildPlaneFromPoints(const PointSet& screenPairs, float aspectFactor);
+
+    // True after SetPlaneMapping, false after SetPose.
+    bool PlaneMapping() const { return planeMapping_ != 0; }
+    const cv::Matx33f& G() const { return g_; }
+    // The camera pixel with the lens distortion removed, as both mappings see it.
+    cv::Point2f UndistortPixel(cv::Point2f camera) const;
 
     cv::Point2f CameraToPlane(cv::Point2f camera) const;
     cv::Point2f PlaneToCamera(cv::Point2f plane) const;
@@ -81,6 +99,9 @@ private:
     cv::Matx44f m_ = cv::Matx44f::zeros();
     cv::Matx44f mInv_ = cv::Matx44f::zeros();
     cv::Matx33f s_ = cv::Matx33f::zeros();
+    cv::Matx33f g_ = cv::Matx33f::zeros();
+    cv::Matx33f gInv_ = cv::Matx33f::zeros();
+    int32_t planeMapping_ = 0;
     int32_t fullDistortion_ = 0;
     LensModel lens_{};
     PoseVector pose_{};

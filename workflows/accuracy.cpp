@@ -63,6 +63,13 @@ cv::Point2f CameraToScreen(const CameraModel& model, float aspectFactor, cv::Poi
 }
 
 void EvaluateAccuracy(AlignmentContext& ctx) {
+    const float factor = ctx.aspect.EffectiveFactor();
+    EvaluateAccuracyWith(ctx, [&ctx, factor](int32_t, cv::Point2f camera) {
+        return CameraToScreen(ctx.model, factor, camera);
+    });
+}
+
+void EvaluateAccuracyWith(AlignmentContext& ctx, const CornerScreenFn& screenOf) {
     AlignmentState& st = ctx.state;
     AccuracyRecord acc{};
     const float factor = ctx.aspect.EffectiveFactor();
@@ -83,7 +90,7 @@ void EvaluateAccuracy(AlignmentContext& ctx) {
             cv::Point2f& e = st.collectedGrid.points[slot];
             if (IsValidPoint(p)) {
                 const cv::Point node = ctx.pattern.NodePosition(i + 1, j + 1);
-                const cv::Point2f m = CameraToScreen(ctx.model, factor, p);
+                const cv::Point2f m = screenOf(index, p);
                 e = {std::fabs(static_cast<float>(node.x) - m.x), std::fabs(static_cast<float>(node.y) - m.y)};
                 if (st.searchMode != 0) {
                     // Corners far from where the camera looks carry the lens error; the

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <opencv2/core/types.hpp>
 
@@ -39,6 +40,11 @@ cv::Point2f CameraToScreen(const CameraModel& model, float aspectFactor, cv::Poi
 // in use and workGrid; outside search mode, corners off by more than 15 pixels are negated in
 // workGrid and counted as bad.
 void EvaluateAccuracy(AlignmentContext& ctx);
+
+// The same with the screen point of every valid workGrid corner given by `screenOf` (grid
+// index, camera point) instead of the model in use; the grade of held-out errors uses it.
+using CornerScreenFn = std::function<cv::Point2f(int32_t gridIndex, cv::Point2f camera)>;
+void EvaluateAccuracyWith(AlignmentContext& ctx, const CornerScreenFn& screenOf);
 
 // Chooses the display aspect (with auto detect) by building and evaluating the model for the
 // candidates and refined heights; otherwise applies the stored one.

@@ -6,6 +6,7 @@
 
 #include "vision/corner_grid.h"
 #include "workflows/accuracy.h"
+#include "workflows/mapping_choice.h"
 
 namespace zp {
 namespace {
@@ -174,14 +175,60 @@ bool AspectMoved(float before, float after) {
     return std::fabs(after - before) > 0.01f * before;
 }
 
-}  // namespace
+// The lens and mapping with the smallest held-out error, built from all valid corners and
+// graded by the held-out errors: a corner's error is where the mapping fitted without it puts
+// it. 5 when built and graded (even Bad), 0 otherwise.
+int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
+    AlignmentState& st = ctx.state;
+    ClearAccuracy(ctx.record);
+    st.lastMessageId = kMsgLosingCorners;
+    if (CountValid(st.workGrid) < st.minCorners) {
+        return kStepFailed;
+    }
+    const AlignmentPairs pairs = CollectPairs(ctx.pattern, st.workGrid);
+    if (pairs.screen.count < st.minCorners) {
+        return kStepFailed;
+    }
+    st.lastMessageId = kMsgCannotBuildModel;
+    const MappingChoice choice = ChooseLensAndMapping(ctx, pairs.screen);
+    if (choice.error.count == 0) {
+        return kStepFailed;
+    }
+    if (choice.lensIndex >= 0 && choice.lensIndex != ctx.lenses.selected) {
+        SelectLensRecord(ctx, choice.lensIndex);
+    }
+    ctx.model.SetLens(choice.lens);
+    const float factor = ctx.aspect.EffectiveFactor();
+    if (!BuildMapping(ctx.model, choice.kind, pairs.screen, factor)) {
+        return kStepFailed;
+    }
+    ctx.record.principalPoint = ctx.model.PrincipalPoint();
+    st.aspectPointSet = BuildPointSet(ctx.pattern, st.workGrid, factor);
+    st.plainPointSet = pairs.screen;
+    std::array<int32_t, kGridSlots> pairOf{};
+    pairOf.fill(-1);
+    for (int32_t k = 0; k < pairs.screen.count; ++k) {
+        pairOf[static_cast<std::size_t>(pairs.gridIndex[static_cast<std::size_t>(k)])] = k;
+    }
+    EvaluateAccuracyWith(ctx, [&choice, &pairOf](int32_t index, cv::Point2f) {
+        return choice.error.mapped[static_cast<std::size_t>(pairOf[static_cast<std::size_t>(index)])];
+    });
+    switch (ctx.record.grade) {
+        case kGradeFailed: return kStepFailed;
+        case kGradeBad: st.lastMessageId = kMsgBadAlignment; return kStepFinished;
+        case kGradeCoarse: st.lastMessageId = kMsgCoarseAlignment; return kStepFinished;
+        default: return kStepFinished;
+    }
+}
 
-int32_t ComputeAlignment(AlignmentContext& ctx) {
+// Steps shared by both computations: the lens, display-aspect and principal-point searches of
+// the posed rectangle. False when there are too few corners to start.
+bool SearchPosedRectangle(AlignmentContext& ctx) {
     AlignmentState& st = ctx.state;
     ClearAccuracy(ctx.record);
     st.lastMessageId = kMsgLosingCorners;
     if (st.workGrid.count < st.minCorners) {
-        return kStepFailed;
+        return false;
     }
     st.searchMode = 1;
     const float chosenAtFactor = ctx.aspect.EffectiveFactor();
@@ -197,15 +244,38 @@ int32_t ComputeAlignment(AlignmentContext& ctx) {
     }
     st.collectedGrid = CornerGrid{};
     st.searchMode = 0;
-    if (BuildAndEvaluate(ctx) == kStepFailed) {
+    return true;
+}
+
+int32_t Finish(AlignmentContext& ctx, int32_t (*buildAndEvaluate)(AlignmentContext&)) {
+    AlignmentState& st = ctx.state;
+    if (buildAndEvaluate(ctx) == kStepFailed) {
         return kStepFailed;
     }
-    if (ctx.record.badCorners > 0 && BuildAndEvaluate(ctx) == kStepFailed) {
+    if (ctx.record.badCorners > 0 && buildAndEvaluate(ctx) == kStepFailed) {
         st.lastMessageId = kMsgBadAlignment;
         return kStepFailed;
     }
     st.plainPointSet = BuildPointSet(ctx.pattern, st.workGrid, 1.0f);
     return ctx.record.grade >= kGradeCoarse ? kStepFinished : kStepFailed;
+}
+
+}  // namespace
+
+int32_t ComputeAlignment(AlignmentContext& ctx) {
+    if (!SearchPosedRectangle(ctx)) {
+        return kStepFailed;
+    }
+    // The searches fitted the posed rectangle to all corners; which lens and mapping hold for
+    // the screen is told by the corners each fit did not see.
+    return Finish(ctx, BuildChosenAndEvaluate);
+}
+
+int32_t ComputePosedAlignment(AlignmentContext& ctx) {
+    if (!SearchPosedRectangle(ctx)) {
+        return kStepFailed;
+    }
+    return Finish(ctx, BuildAndEvaluate);
 }
 
 void UseFullLens(AlignmentContext& ctx) {
@@ -240,9 +310,13 @@ int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
     rescaled.count = std::min(stored.count, kMaxBoardPoints);
     for (int32_t k = 0; k < rescaled.count; ++k) {
         cv::Point3f& p = rescaled.plane[static_cast<std::size_t>(k)];
-        p = cv::Point3f(p.x * scale.x * factor, p.y * scale.y, 0.0f);
+        p = cv::Point3f(p.x * scale.x, p.y * scale.y, 0.0f);
     }
-    if (!ctx.model.BuildFromPoints(rescaled)) {
+    // A plane mapping has no camera pose: its alignment is stored with an all-zero pose.
+    const MappingKind kind = IsZeroPose({ctx.record.pose.translation, ctx.record.pose.rotation})
+                                 ? MappingKind::Plane
+                                 : MappingKind::Posed;
+    if (!BuildMapping(ctx.model, kind, rescaled, factor)) {
         return kStepFailed;
     }
     const PoseVector& pose = ctx.model.Pose();

@@ -12,8 +12,14 @@ inline constexpr int32_t kStepFinished = 5;
 inline constexpr int32_t kStepFailed = 0;
 
 // 5 when a model of grade Coarse or Good was built from workGrid, else 0 with the reason in
-// lastMessageId (10020, 10021 or 10022).
+// lastMessageId (10020, 10021 or 10022). After the searches of the posed rectangle, the lens
+// and the mapping (posed rectangle or plane) are chosen by the error at corners left out of
+// the fit, and that error grades the alignment.
 int32_t ComputeAlignment(AlignmentContext& ctx);
+
+// The posed rectangle alone, graded by its own fit: the computation without the held-out
+// choice, kept to compare the two (benchmarks, tests).
+int32_t ComputePosedAlignment(AlignmentContext& ctx);
 
 // Builds the pose from workGrid's valid points with the lens in use and evaluates it: 5 when a
 // model was built and graded (even Bad), 0 otherwise.

@@ -67,6 +67,67 @@ TEST_P(CameraModelLens, MapsLikeOpenCvInBothDirections) {
     }
 }
 
+// The plane mapping of the same scene: the homography from undistorted camera pixels to the
+// plane, K [r1 r2 t] inverted, with OpenCV's projection as the reference in both directions.
+TEST_P(CameraModelLens, PlaneMappingMapsLikeOpenCvInBothDirections) {
+    const Scene scene = ObliqueScene(GetParam().lens);
+    cv::Matx33d rot;
+    cv::Rodrigues(scene.rvec, rot);
+    const cv::Matx33d planeToPixel = test::CameraMatrix(scene.lens) * cv::Matx33d(rot(0, 0), rot(0, 1), scene.tvec[0],
+                                                                                  rot(1, 0), rot(1, 1), scene.tvec[1],
+                                                                                  rot(2, 0), rot(2, 1), scene.tvec[2]);
+    CameraModel model;
+    model.SetLens(scene.lens);
+    ASSERT_TRUE(model.SetPlaneMapping(planeToPixel.inv()));
+    EXPECT_TRUE(model.PlaneMapping());
+    EXPECT_TRUE(IsZeroPose(model.Pose()));
+    const std::vector<cv::Point2f> plane = ScreenSamples();
+    const std::vector<cv::Point2f> camera = Project(scene, plane);
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        const cv::Point2f toCamera = model.PlaneToCamera(plane[i]);
+        EXPECT_NEAR(toCamera.x, camera[i].x, 0.01) << i;
+        EXPECT_NEAR(toCamera.y, camera[i].y, 0.01) << i;
+        const cv::Point2f toPlane = model.CameraToPlane(camera[i]);
+        EXPECT_NEAR(toPlane.x, plane[i].x, GetParam().planeTolerance) << i;
+        EXPECT_NEAR(toPlane.y, plane[i].y, GetParam().planeTolerance) << i;
+    }
+    // Fitted from the exact pairs, the plane mapping finds the same homography.
+    PointSet pairs;
+    for (std::size_t i = 0; i < 35 && i < plane.size(); ++i) {
+        pairs.camera[i] = camera[i * 3];
+        pairs.plane[i] = cv::Point3f(plane[i * 3].x, plane[i * 3].y, 0.0f);
+        pairs.count = static_cast<int32_t>(i + 1);
+    }
+    CameraModel fitted;
+    fitted.SetLens(scene.lens);
+    ASSERT_TRUE(fitted.BuildPlaneFromPoints(pairs, 1.0f));
+    for (std::size_t i = 0; i < plane.size(); ++i) {
+        const cv::Point2f toPlane = fitted.CameraToPlane(camera[i]);
+        EXPECT_NEAR(toPlane.x, plane[i].x, GetParam().planeTolerance) << i;
+        EXPECT_NEAR(toPlane.y, plane[i].y, GetParam().planeTolerance) << i;
+    }
+    // A pose clears the plane mapping again.
+    ASSERT_TRUE(fitted.SetPose(test::ToPose(scene)));
+    EXPECT_FALSE(fitted.PlaneMapping());
+}
+
+TEST(CameraModel, PlaneMappingRefusesSingularAndTooFewPairs) {
+    CameraModel model;
+    model.SetLens(MakeLens(300, 300, 160, 120));
+    EXPECT_FALSE(model.SetPlaneMapping(cv::Matx33d::zeros()));
+    EXPECT_FALSE(model.SetPlaneMapping(cv::Matx33d(1, 2, 3, 2, 4, 6, 0, 0, 1)));
+    EXPECT_FALSE(model.SetPlaneMapping(cv::Matx33d(NAN, 0, 0, 0, 1, 0, 0, 0, 1)));
+    EXPECT_FALSE(model.PlaneMapping());
+    PointSet set;
+    set.count = 3;
+    set.camera = {cv::Point2f(10, 10), cv::Point2f(200, 20), cv::Point2f(30, 180)};
+    set.plane[0] = {0, 0, 0};
+    set.plane[1] = {1000, 0, 0};
+    set.plane[2] = {0, 700, 0};
+    EXPECT_FALSE(model.BuildPlaneFromPoints(set, 1.0f));
+    EXPECT_FALSE(model.PlaneMapping());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lenses, CameraModelLens,
     ::testing::Values(LensCase{"pinhole", MakeLens(300, 300, 160, 120), false, 0.005, 0.05},

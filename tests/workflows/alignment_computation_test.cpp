@@ -294,24 +294,30 @@ TEST(RebuildForDisplay, PairCountsChooseTheLensModel) {
     }
 }
 
+// A stored plane mapping is kept with an all-zero pose; either mapping follows the new size.
 TEST(RebuildForDisplay, FollowsADesktopResolutionChange) {
     const LensModel truth = test::SensorLens();
-    AlignmentWorld world({1024, 768}, {truth});
-    const test::Scene scene = test::ObliqueCamera(truth, {1024, 768});
-    world.SeeCorners(scene, 1.0, 0.0);
-    AlignmentContext ctx = world.Context();
-    SelectLensRecord(ctx, 0);
-    const PointSet stored = BuildPointSet(world.pattern, world.state.workGrid, 1.0f);
-    // Same screen, now driven at 1280 x 960: a pixel is 0.8 of the old one.
-    world.desktop.SetDesktopSize({1280, 960});
-    world.aspect.RefreshDesktop(world.desktop);
-    ASSERT_EQ(RebuildForDisplay(ctx, stored), kStepFinished);
-    EXPECT_EQ(world.record.pose.translation, world.model.Pose().t);
-    const cv::Point2f oldScreen(700.0f, 300.0f);
-    const cv::Point2f camera = test::Project(scene, {oldScreen})[0];
-    const cv::Point2f mapped = CameraToScreen(world.model, world.aspect.EffectiveFactor(), camera);
-    EXPECT_NEAR(mapped.x, 700.0 * 1.25, 0.5);
-    EXPECT_NEAR(mapped.y, 300.0 * 1.25, 0.5);
+    for (const bool plane : {false, true}) {
+        AlignmentWorld world({1024, 768}, {truth});
+        const test::Scene scene = test::ObliqueCamera(truth, {1024, 768});
+        world.SeeCorners(scene, 1.0, 0.0);
+        AlignmentContext ctx = world.Context();
+        SelectLensRecord(ctx, 0);
+        const PointSet stored = BuildPointSet(world.pattern, world.state.workGrid, 1.0f);
+        world.record.pose = plane ? StoredPose{} : StoredPose{cv::Vec3f(scene.tvec), cv::Vec3f(scene.rvec)};
+        // Same screen, now driven at 1280 x 960: a pixel is 0.8 of the old one.
+        world.desktop.SetDesktopSize({1280, 960});
+        world.aspect.RefreshDesktop(world.desktop);
+        ASSERT_EQ(RebuildForDisplay(ctx, stored), kStepFinished);
+        EXPECT_EQ(world.model.PlaneMapping(), plane);
+        EXPECT_EQ(world.record.pose.translation, world.model.Pose().t);
+        EXPECT_EQ(IsZeroPose(world.model.Pose()), plane);
+        const cv::Point2f oldScreen(700.0f, 300.0f);
+        const cv::Point2f camera = test::Project(scene, {oldScreen})[0];
+        const cv::Point2f mapped = CameraToScreen(world.model, world.aspect.EffectiveFactor(), camera);
+        EXPECT_NEAR(mapped.x, 700.0 * 1.25, 0.5) << plane;
+        EXPECT_NEAR(mapped.y, 300.0 * 1.25, 0.5) << plane;
+    }
 }
 
 TEST_F(ComputeFixture, SaveAlignmentWritesTheRecord) {

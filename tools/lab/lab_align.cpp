@@ -294,7 +294,8 @@ int RunAlign(const LabArguments& args, std::ostream& out, std::ostream& err) {
         << "max " << record.maxError.x << " " << record.maxError.y << "\n"
         << "lens " << lenses.selected << "\n"
         << "aspect " << aspect.displayWidth << " " << aspect.displayHeight << "\n"
-        << "principal " << principal.x << " " << principal.y << "\n";
+        << "principal " << principal.x << " " << principal.y << "\n"
+        << "model " << (model.PlaneMapping() ? "plane" : "posed") << "\n";
     const float factor = aspect.EffectiveFactor();
     for (const cv::Point2f& camera : input.cameraPoints) {
         const cv::Point2f screen = zp::CameraToScreen(model, factor, camera);
@@ -307,7 +308,7 @@ const LabCommandRegistrar registrar{
     {"align", kUsage,
      "reads 35 corner lines 'x y' (grid order, '0 0' for a missing corner), a line '--' and camera points "
      "'u v' from standard input, runs the alignment for a WxH desktop and prints 'grade', 'mean', 'max', "
-     "'lens', 'aspect', 'principal' and one 'map X Y' in screen pixels per camera point; exit 1 with the "
+     "'lens', 'aspect', 'principal', 'model' (posed or plane) and one 'map X Y' in screen pixels per camera point; exit 1 with the "
      "message id when no model can be built, 2 on malformed input",
      RunAlign}};
 

@@ -237,7 +237,7 @@ int RunFull(const std::vector<std::string>& args) {
         const WorkflowContext& ctx = parts.workflows.Context();
         const AlignmentRecord& a = ctx.alignment;
         results.alignment = {a.grade, {a.maxError.x, a.maxError.y}, {a.averageError.x, a.averageError.y},
-                             a.lostCorners, a.badCorners};
+                             a.lostCorners, a.badCorners, ctx.model.PlaneMapping() ? "plane" : "posed"};
         results.aspect = {ctx.aspect.displayWidth, ctx.aspect.displayHeight, ctx.aspect.factor};
         const HotSpotList hot = controller && controller->HotSpotsAtEnd() ? *controller->HotSpotsAtEnd()
                                                                           : parts.workflows.Feed().HotSpots();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/core.hpp>
 
 #include "settings/data_files.h"
@@ -159,8 +160,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// The tool's answer, line by line: "key v1 v2" for grade, mean, max, lens, aspect, principal and
-// every map line.
+// The tool's answer, line by line: "key v1 v2" for grade, mean, max, lens, aspect, principal,
+// "model posed|plane" and every map line.
 struct AlignOutput {
     int grade = -1;
     std::string aspect;  // the aspect line as printed
@@ -208,7 +209,7 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
     const RunResult r = Run({"align", "--screen", "1024x768"}, Input(Project(camera_, BoardCorners()), screen));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 6 + screen.size()) << r.out;
+    ASSERT_EQ(lines.size(), 7 + screen.size()) << r.out;
 
     std::istringstream grade(lines[0]);
     std::string word;
@@ -221,8 +222,9 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
     EXPECT_EQ(lines[3], "lens 0");
     EXPECT_EQ(lines[4], "aspect 1024.000 768.000");
     EXPECT_EQ(lines[5].rfind("principal ", 0), 0u);
+    EXPECT_TRUE(lines[6] == "model posed" || lines[6] == "model plane") << lines[6];
     for (std::size_t k = 0; k < screen.size(); ++k) {
-        std::istringstream map(lines[6 + k]);
+        std::istringstream map(lines[7 + k]);
         float x = 0, y = 0;
         map >> word >> x >> y;
         EXPECT_EQ(word, "map");
@@ -231,6 +233,31 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
     }
     // Nothing written where it ran: only the test's own three files.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
+// A tilted projector: the desktop lands on the wall as a trapezoid 12 % wider at the top (a
+// perspective warp of the desktop, cv::getPerspectiveTransform), which the camera watches.
+TEST_F(LabAlign, KeystonedPictureIsMappedByThePlaneModel) {
+    const cv::Point2f desktop[4] = {{0, 0}, {1024, 0}, {1024, 768}, {0, 768}};
+    const cv::Point2f wall[4] = {{-61, -20}, {1085, -20}, {1024, 768}, {0, 768}};
+    const cv::Matx33d keystone = cv::getPerspectiveTransform(desktop, wall);
+    auto onWall = [&](const std::vector<cv::Point2f>& screen) {
+        std::vector<cv::Point2f> out;
+        cv::perspectiveTransform(screen, out, keystone);
+        return out;
+    };
+    const Camera camera = ObliqueCamera(table_.entries[0], 1100.0);
+    std::ostringstream in;
+    in.precision(9);
+    for (const cv::Point2f& p : Project(camera, onWall(BoardCorners()))) in << p.x << " " << p.y << "\n";
+    in << "--\n";
+    for (const cv::Point2f& p : Project(camera, onWall(kScreenPoints))) in << p.x << " " << p.y << "\n";
+    const RunResult r = Run({"align", "--screen", "1024x768"}, in.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[6], "model plane") << r.out;
+    EXPECT_LT(WorstMiss(Parse(r.out).maps, kScreenPoints), 1.0f) << r.out;
 }
 
 TEST_F(LabAlign, ManualNineDotsBuildAModel) {
@@ -310,7 +337,8 @@ TEST_F(LabAlign, BadArgumentsAndHelp) {
 
 // A 1024 x 768 desktop shown on a 16:9 surface: the camera sees every screen x stretched by
 // (16 / 9) / (1024 / 768) = 4 / 3. The search finds 16 wide and about 9 high; a given aspect is
-// used as it is; without one the desktop's own aspect cannot fit the stretched view. The search
+// used as it is; with the desktop's own aspect the posed rectangle cannot fit the stretched
+// view, and the plane mapping, which holds any aspect, takes over. The search
 // runs with the camera's lens alone in the table: the lens is chosen before the aspect is
 // searched, at the desktop's own aspect, where a stretched view may favour another lens.
 TEST_F(LabAlign, AspectAutoFindsTheStretchAndAGivenAspectIsUsed) {
@@ -328,14 +356,14 @@ TEST_F(LabAlign, AspectAutoFindsTheStretchAndAGivenAspectIsUsed) {
         std::vector<std::string> options;
         std::string aspect;  // the printed line, or its start when the search chooses the height
         bool exactAspect;
-        bool mapsBack;       // every screen point comes back within 2 pixels
+        std::string model;   // the mapping that must be chosen; empty: either
     };
     const Case cases[] = {
-        {{"--aspect", "auto", "--lens-table", oneLens.string()}, "aspect 16.000 ", false, true},
-        {{"--aspect", "16:9"}, "aspect 16.000 9.000", true, true},
-        {{"--aspect", "32:18"}, "aspect 32.000 18.000", true, true},
-        {{}, "aspect 1024.000 768.000", true, false},
-        {{"--aspect", "4:3"}, "aspect 4.000 3.000", true, false},
+        {{"--aspect", "auto", "--lens-table", oneLens.string()}, "aspect 16.000 ", false, ""},
+        {{"--aspect", "16:9"}, "aspect 16.000 9.000", true, ""},
+        {{"--aspect", "32:18"}, "aspect 32.000 18.000", true, ""},
+        {{}, "aspect 1024.000 768.000", true, "plane"},
+        {{"--aspect", "4:3"}, "aspect 4.000 3.000", true, "plane"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"align", "--screen", "1024x768"};
@@ -352,11 +380,10 @@ TEST_F(LabAlign, AspectAutoFindsTheStretchAndAGivenAspectIsUsed) {
             EXPECT_NEAR(height, 9.0f, 0.15f) << name;
         }
         ASSERT_EQ(o.maps.size(), kScreenPoints.size()) << name << "\n" << r.out;
-        if (c.mapsBack) {
-            EXPECT_EQ(o.grade, kGradeGood) << name << "\n" << r.out;
-            EXPECT_LT(WorstMiss(o.maps, kScreenPoints), 2.0f) << name << "\n" << r.out;
-        } else {
-            EXPECT_GT(WorstMiss(o.maps, kScreenPoints), 10.0f) << name << "\n" << r.out;
+        EXPECT_EQ(o.grade, kGradeGood) << name << "\n" << r.out;
+        EXPECT_LT(WorstMiss(o.maps, kScreenPoints), 2.0f) << name << "\n" << r.out;
+        if (!c.model.empty()) {
+            EXPECT_NE(r.out.find("\nmodel " + c.model + "\n"), std::string::npos) << name << "\n" << r.out;
         }
     }
 }

@@ -124,6 +124,17 @@ TEST_F(FullRun, DefaultScenarioMeetsItsExpectations) {
     EXPECT_GT(picture.cols, picture.rows);  // a 4:3 desktop
 }
 
+// A table projector tilted up without keystone correction: the picture is a trapezoid, the
+// alignment takes the plane mapping, and the pointer holds to the default scenario's bar.
+TEST_F(FullRun, TiltedProjectorIsFollowedByThePlaneMapping) {
+    const nlohmann::json json = RunShipped("projector_table");
+    EXPECT_EQ(json["exit"], 0) << stdout_ << stderr_;
+    EXPECT_EQ(json["passed"], true) << json.dump(2);
+    EXPECT_EQ(json["alignment"]["model"], "plane");
+    EXPECT_EQ(json["alignment"]["grade"], 4);
+    EXPECT_GT(json["pointer"]["measured"].get<int>(), 100);
+}
+
 // Stray light over much of the screen: gain finding gives up, the program idles, and the report
 // still lists the hot spots gain finding found (the program empties its list when it shuts down).
 TEST_F(FullRun, TooManyHotSpotsEndsIdleAndReportsThem) {

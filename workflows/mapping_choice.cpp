@@ -1,0 +1,227 @@
+#include "workflows/mapping_choice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <opencv2/core.hpp>
+
+#include "workflows/accuracy.h"
+
+namespace zp {
+namespace {
+
+constexpr float kLargestError = std::numeric_limits<float>::max();
+constexpr int32_t kMostReducedLensPairs = 9;
+
+PointSet WithFactor(const PointSet& screenPairs, float factor) {
+    PointSet set = screenPairs;
+    for (int32_t k = 0; k < set.count; ++k) {
+        cv::Point3f& p = set.plane[static_cast<std::size_t>(k)];
+        p.x = p.x * factor;
+    }
+    return set;
+}
+
+// The pairs without pair `skip`.
+PointSet Without(const PointSet& set, int32_t skip) {
+    PointSet out{};
+    for (int32_t k = 0; k < set.count; ++k) {
+        if (k == skip) {
+            continue;
+        }
+        const auto to = static_cast<std::size_t>(out.count++);
+        out.camera[to] = set.camera[static_cast<std::size_t>(k)];
+        out.plane[to] = set.plane[static_cast<std::size_t>(k)];
+    }
+    return out;
+}
+
+// Mean screen distance of the `test` pairs under the posed rectangle fitted to `train`;
+// the largest float when it cannot be fitted.
+float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor) {
+    CameraModel model;
+    model.SetLens(lens);
+    if (!BuildMapping(model, MappingKind::Posed, train, factor)) {
+        return kLargestError;
+    }
+    double sum = 0.0;
+    for (int32_t k = 0; k < test.count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const cv::Point2f m = CameraToScreen(model, factor, test.camera[slot]);
+        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
+        if (!std::isfinite(d)) {
+            return kLargestError;
+        }
+        sum += d;
+    }
+    return test.count > 0 ? static_cast<float>(sum / test.count) : kLargestError;
+}
+
+// The last stage of the principal-point search on `train` alone: record point +-10 pixels in
+// steps of 2, the point whose posed rectangle fits `train` best.
+LensModel SearchedOn(const LensModel& record, const PointSet& train, float factor) {
+    LensModel best = record;
+    float bestError = kLargestError;
+    for (int32_t ix = -5; ix <= 5; ++ix) {
+        for (int32_t iy = -5; iy <= 5; ++iy) {
+            LensModel lens = record;
+            lens.cx = record.cx + 2.0f * static_cast<float>(ix);
+            lens.cy = record.cy + 2.0f * static_cast<float>(iy);
+            const float e = PosedError(lens, train, train, factor);
+            if (e < bestError) {
+                bestError = e;
+                best = lens;
+            }
+        }
+    }
+    return best;
+}
+
+// Whether searching the principal point helps on pairs the search did not see: the pairs are
+// split in two halves (alternate pairs); each half's search is judged on the other half against
+// the record's principal point. The search saw every pair when it ran, so its own held-out
+// error cannot tell.
+bool SearchedPrincipalPointHolds(const LensModel& record, const PointSet& pairs, float factor) {
+    constexpr int32_t kFewestHalf = 6;
+    PointSet half[2]{};
+    for (int32_t k = 0; k < pairs.count; ++k) {
+        PointSet& h = half[k % 2];
+        const auto to = static_cast<std::size_t>(h.count++);
+        h.camera[to] = pairs.camera[static_cast<std::size_t>(k)];
+        h.plane[to] = pairs.plane[static_cast<std::size_t>(k)];
+    }
+    if (half[0].count < kFewestHalf || half[1].count < kFewestHalf) {
+        return false;
+    }
+    double searched = 0.0;
+    double kept = 0.0;
+    for (int side = 0; side < 2; ++side) {
+        const PointSet& train = half[side];
+        const PointSet& test = half[1 - side];
+        searched += PosedError(SearchedOn(record, train, factor), train, test, factor);
+        kept += PosedError(record, train, test, factor);
+    }
+    return searched < kept;
+}
+
+}  // namespace
+
+const char* MappingName(MappingKind kind) { return kind == MappingKind::Plane ? "plane" : "posed"; }
+
+AlignmentPairs CollectPairs(const AlignmentPattern& pattern, const CornerGrid& grid) {
+    AlignmentPairs pairs;
+    pairs.screen = BuildPointSet(pattern, grid, 1.0f);
+    // BuildPointSet takes the valid points row by row; the same walk gives their indices.
+    int32_t k = 0;
+    const int32_t columns = pattern.Columns();
+    for (int32_t n = 0; n < pattern.Rows(); ++n) {
+        for (int32_t m = 0; m < columns; ++m) {
+            const int32_t index = m + n * columns;
+            if (index < kMaxBoardPoints && IsValidPoint(grid.points[static_cast<std::size_t>(index)]) &&
+                k < kMaxBoardPoints) {
+                pairs.gridIndex[static_cast<std::size_t>(k++)] = index;
+            }
+        }
+    }
+    return pairs;
+}
+
+float HeldOutError::Criterion() const { return count > 0 ? mean : kLargestError; }
+
+bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor) {
+    const float factor = aspectFactor == 0.0f ? 1.0f : aspectFactor;
+    if (kind == MappingKind::Plane) {
+        return model.BuildPlaneFromPoints(screenPairs, factor);
+    }
+    return model.BuildFromPoints(WithFactor(screenPairs, factor));
+}
+
+HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const PointSet& screenPairs,
+                     float aspectFactor) {
+    HeldOutError e;
+    CameraModel fold = lensModel;
+    const int32_t n = std::clamp(screenPairs.count, 0, kMaxBoardPoints);
+    double sum = 0.0;
+    float largest = 0.0f;
+    for (int32_t k = 0; k < n; ++k) {
+        if (!BuildMapping(fold, kind, Without(screenPairs, k), aspectFactor)) {
+            return HeldOutError{};
+        }
+        const auto slot = static_cast<std::size_t>(k);
+        const cv::Point2f m = CameraToScreen(fold, aspectFactor, screenPairs.camera[slot]);
+        const float dx = m.x - screenPairs.plane[slot].x;
+        const float dy = m.y - screenPairs.plane[slot].y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        // A fold that maps to nowhere (a ray parallel to the plane) cannot win.
+        if (!std::isfinite(d)) {
+            return HeldOutError{};
+        }
+        e.mapped[slot] = m;
+        sum += d;
+        largest = std::max(largest, d);
+    }
+    if (n == 0) {
+        return e;
+    }
+    e.count = n;
+    e.mean = static_cast<float>(sum / n);
+    e.max = largest;
+    return e;
+}
+
+LensModel LensForPairs(LensModel lens, int32_t pairs) {
+    if (pairs <= kMostReducedLensPairs) {
+        lens.p2 = 0.0f;
+    }
+    return lens;
+}
+
+MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs) {
+    const float factor = ctx.aspect.EffectiveFactor();
+    const int32_t count = std::min(ctx.lenses.count, static_cast<int32_t>(kLensTableCapacity));
+    MappingChoice best;
+    best.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
+    float bestError = kLargestError;
+    auto consider = [&](int32_t index, const LensModel& lens, MappingKind kind) {
+        CameraModel trial;
+        trial.SetLens(lens);
+        const HeldOutError e = HeldOut(trial, kind, screenPairs, factor);
+        const float criterion = e.Criterion();
+        if (criterion < bestError) {
+            bestError = criterion;
+            best.lensIndex = index;
+            best.lens = lens;
+            best.kind = kind;
+            best.error = e;
+        }
+    };
+    bool tried = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(i)];
+        if (!IsUsableLens(record)) {
+            continue;
+        }
+        tried = true;
+        const LensModel own = LensForPairs(ToLensModel(record), screenPairs.count);
+        consider(i, own, MappingKind::Posed);
+        consider(i, own, MappingKind::Plane);
+        // The selected lens also with the principal point its search found for the posed
+        // rectangle, when searching it holds up on pairs the search did not see.
+        if (i == ctx.lenses.selected) {
+            const LensModel moved = LensForPairs(ctx.model.Lens(), screenPairs.count);
+            if ((moved.cx != own.cx || moved.cy != own.cy) && SearchedPrincipalPointHolds(own, screenPairs, factor)) {
+                consider(i, moved, MappingKind::Posed);
+                consider(i, moved, MappingKind::Plane);
+            }
+        }
+    }
+    if (!tried) {
+        const LensModel inUse = LensForPairs(ctx.model.Lens(), screenPairs.count);
+        consider(-1, inUse, MappingKind::Posed);
+        consider(-1, inUse, MappingKind::Plane);
+    }
+    return best;
+}
+
+}  // namespace zp
