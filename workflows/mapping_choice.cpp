@@ -1,6 +1,7 @@
 #include "workflows/mapping_choice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -180,20 +181,22 @@ LensModel LensForPairs(LensModel lens, int32_t pairs) {
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs) {
     const float factor = ctx.aspect.EffectiveFactor();
     const int32_t count = std::min(ctx.lenses.count, static_cast<int32_t>(kLensTableCapacity));
-    MappingChoice best;
-    best.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
-    float bestError = kLargestError;
+    // The best of each mapping on its own; the two are weighed at the end.
+    std::array<MappingChoice, 2> best;
+    std::array<float, 2> bestError{kLargestError, kLargestError};
+    for (MappingChoice& choice : best) choice.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
     auto consider = [&](int32_t index, const LensModel& lens, MappingKind kind) {
         CameraModel trial;
         trial.SetLens(lens);
         const HeldOutError e = HeldOut(trial, kind, screenPairs, factor);
         const float criterion = e.Criterion();
-        if (criterion < bestError) {
-            bestError = criterion;
-            best.lensIndex = index;
-            best.lens = lens;
-            best.kind = kind;
-            best.error = e;
+        const std::size_t slot = kind == MappingKind::Plane ? 1 : 0;
+        if (criterion < bestError[slot]) {
+            bestError[slot] = criterion;
+            best[slot].lensIndex = index;
+            best[slot].lens = lens;
+            best[slot].kind = kind;
+            best[slot].error = e;
         }
     };
     bool tried = false;
@@ -221,7 +224,12 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
         consider(-1, inUse, MappingKind::Posed);
         consider(-1, inUse, MappingKind::Plane);
     }
-    return best;
+    // Held-out points only test the mapping where the board was seen. The posed rectangle,
+    // with fewer free parameters, carries into parts of the screen the corners did not reach
+    // (a person stood there, the camera's view cut the board) far better than a free plane, so
+    // the plane is taken only when it fits clearly better, as on a keystoned projector.
+    if (bestError[1] < kPlaneMargin * bestError[0]) return best[1];
+    return bestError[0] < kLargestError ? best[0] : best[1];
 }
 
 }  // namespace zp

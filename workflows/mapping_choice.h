@@ -61,10 +61,12 @@ struct MappingChoice {
 // Every usable lens of the table with both mappings at its record's principal point, and the
 // selected lens also at the principal point the posed rectangle's search found, when a search
 // on half the pairs beats the record's point on the other half (12 pairs or more); all at the
-// display aspect the search found. The smallest held-out error wins, a later candidate only when
-// strictly smaller (table order; posed before plane; the record's principal point first).
+// display aspect the search found. Within each mapping the smallest held-out error wins, a later
+// candidate only when strictly smaller (table order; the record's principal point first); the
+// plane then wins only when its error is below kPlaneMargin times the posed rectangle's.
 // With 9 or fewer pairs the lenses are used without p2, as a stored alignment of that size is
 // rebuilt.
+inline constexpr float kPlaneMargin = 0.8f;
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs);
 
 // The lens a point set of `pairs` pairs is built with: p2 left out for 9 or fewer.
