@@ -132,6 +132,12 @@ std::string FormatReport(const RunResults& r, const std::vector<std::string>& fa
         << " px, " << r.alignment.lostCorners << " lost and " << r.alignment.badCorners
         << " bad corners\n";
     out << "Mapping: model " << r.alignment.model << "\n";
+    if (r.alignment.lensIndex >= 0) {
+        const std::array<double, 6>& l = r.alignment.lens;
+        out << "Lens: entry " << r.alignment.lensIndex << " of the lens table, fx " << Fixed(l[0], 2) << " fy "
+            << Fixed(l[1], 2) << ", principal point " << Fixed(l[2], 2) << " " << Fixed(l[3], 2) << ", k1 "
+            << Fixed(l[4], 4) << " k2 " << Fixed(l[5], 4) << "\n";
+    }
     out << "Display aspect: " << Fixed(r.aspect.width, 3) << " : " << Fixed(r.aspect.height, 3)
         << " (factor " << Fixed(r.aspect.factor, 4) << ")\n";
     if (r.hotSpots.count == 0) {
@@ -177,7 +183,9 @@ nlohmann::json ReportJson(const RunResults& r, const std::vector<std::string>& f
                       {"mean_error", {r.alignment.meanError.x, r.alignment.meanError.y}},
                       {"lost_corners", r.alignment.lostCorners},
                       {"bad_corners", r.alignment.badCorners},
-                      {"model", r.alignment.model}};
+                      {"model", r.alignment.model},
+                      {"lens_index", r.alignment.lensIndex},
+                      {"lens", r.alignment.lens}};
     j["display_aspect"] = {{"width", r.aspect.width}, {"height", r.aspect.height},
                            {"factor", r.aspect.factor}};
     j["hot_spots"] = {{"count", r.hotSpots.count},

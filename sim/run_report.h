@@ -2,6 +2,8 @@
 // are for scripts), its JSON form and the check of the scenario's expectations.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ struct AlignmentOutcome {
     int lostCorners = 0;
     int badCorners = 0;
     std::string model = "posed";   // the mapping in use: "posed" rectangle or "plane" homography
+    int lensIndex = -1;            // the lens table's line in use (4: a lens the alignment refined)
+    std::array<double, 6> lens{};  // fx, fy, cx, cy, k1, k2 of the lens in use
 };
 
 struct AspectOutcome {

@@ -6,6 +6,7 @@
 
 #include "vision/corner_grid.h"
 #include "workflows/accuracy.h"
+#include "workflows/lens_refinement.h"
 #include "workflows/mapping_choice.h"
 
 namespace zp {
@@ -43,6 +44,22 @@ LensModel ToLensModel(const LensRecord& record) {
     lens.offsetB = {record.offsetB.x, record.offsetB.y};
     lens.spare = record.spare;
     return lens;
+}
+
+LensRecord ToLensRecord(const LensModel& lens) {
+    LensRecord record;
+    record.fx = lens.fx;
+    record.fy = lens.fy;
+    record.cx = lens.cx;
+    record.cy = lens.cy;
+    record.k1 = lens.k1;
+    record.k2 = lens.k2;
+    record.p1 = lens.p1;
+    record.p2 = lens.p2;
+    record.offsetA = {lens.offsetA[0], lens.offsetA[1]};
+    record.offsetB = {lens.offsetB[0], lens.offsetB[1]};
+    record.spare = lens.spare;
+    return record;
 }
 
 int32_t BuildAndEvaluate(AlignmentContext& ctx) {
@@ -175,6 +192,31 @@ bool AspectMoved(float before, float after) {
     return std::fabs(after - before) > 0.01f * before;
 }
 
+// Puts a refined lens in the table's refinement line, with the screen offsets of the entry it
+// was refined from; lines between the table's end and that line are left unusable.
+MappingChoice KeepRefinedLens(AlignmentContext& ctx, const MappingChoice& from, const RefinedChoice& refined) {
+    LensTable& table = ctx.lenses;
+    const auto slot = static_cast<std::size_t>(kRefinedLensSlot);
+    for (int32_t i = table.count; i < kRefinedLensSlot; ++i) {
+        table.entries[static_cast<std::size_t>(i)] = LensRecord{};
+    }
+    LensRecord record = ToLensRecord(refined.lens);
+    if (from.lensIndex >= 0 && from.lensIndex < table.count) {
+        const LensRecord& origin = table.entries[static_cast<std::size_t>(from.lensIndex)];
+        record.offsetA = origin.offsetA;
+        record.offsetB = origin.offsetB;
+    }
+    table.entries[slot] = record;
+    table.count = std::max(table.count, kRefinedLensSlot + 1);
+    ctx.state.refinedLens = 1;
+    MappingChoice choice;
+    choice.lensIndex = kRefinedLensSlot;
+    choice.lens = LensForPairs(ToLensModel(record), from.error.count);
+    choice.kind = refined.kind;
+    choice.error = refined.error;
+    return choice;
+}
+
 // The lens and mapping with the smallest held-out error, built from all valid corners and
 // graded by the held-out errors: a corner's error is where the mapping fitted without it puts
 // it. 5 when built and graded (even Bad), 0 otherwise.
@@ -190,9 +232,18 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
         return kStepFailed;
     }
     st.lastMessageId = kMsgCannotBuildModel;
-    const MappingChoice choice = ChooseLensAndMapping(ctx, pairs.screen);
+    SettleDisplayAspect(ctx, pairs.screen);
+    MappingChoice choice = ChooseLensAndMapping(ctx, pairs.screen);
     if (choice.error.count == 0) {
         return kStepFailed;
+    }
+    st.refinedLens = 0;
+    if (st.manualAlignment == 0) {
+        const RefinedChoice refined = RefineChosenLens(choice, pairs.screen, ctx.aspect.EffectiveFactor(),
+                                                       ctx.pattern.Columns() * ctx.pattern.Rows());
+        if (refined.better) {
+            choice = KeepRefinedLens(ctx, choice, refined);
+        }
     }
     if (choice.lensIndex >= 0 && choice.lensIndex != ctx.lenses.selected) {
         SelectLensRecord(ctx, choice.lensIndex);
@@ -335,6 +386,10 @@ bool SaveAlignment(AlignmentContext& ctx) {
     record.pose = {pose.t, pose.r};
     record.pointSet = ctx.state.plainPointSet;
     record.lensIndex = ctx.lenses.selected;
+    // The refined lens goes first: an alignment record never names a line the table lacks.
+    if (ctx.state.refinedLens != 0 && !ctx.files.WriteLensTable(ctx.lenses)) {
+        return false;
+    }
     return ctx.files.WriteAlignment(record);
 }
 

@@ -12,4 +12,8 @@ bool FolderAlignmentFiles::WriteDisplayAspect(const DisplayAspectRecord& record)
     return WriteDisplayAspectRecord(folder_ / kDisplayAspectFileName, record) == FileResult::Ok;
 }
 
+bool FolderAlignmentFiles::WriteLensTable(const LensTable& table) {
+    return zp::WriteLensTable(folder_ / kLensTableFileName, table);
+}
+
 }  // namespace zp

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "settings/lens_table.h"
 #include "settings/records.h"
 
 namespace zp {
@@ -13,6 +14,8 @@ public:
     // Failed writes are not reported to the user: the records stay valid in memory.
     virtual bool WriteAlignment(const AlignmentRecord& record) = 0;
     virtual bool WriteDisplayAspect(const DisplayAspectRecord& record) = 0;
+    // The lens table, after the alignment refined a lens into it.
+    virtual bool WriteLensTable(const LensTable& table) = 0;
 };
 
 // The records' files in one data folder.
@@ -21,6 +24,7 @@ public:
     explicit FolderAlignmentFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
     bool WriteAlignment(const AlignmentRecord& record) override;
     bool WriteDisplayAspect(const DisplayAspectRecord& record) override;
+    bool WriteLensTable(const LensTable& table) override;
 
 private:
     std::filesystem::path folder_;

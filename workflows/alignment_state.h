@@ -41,6 +41,8 @@ struct AlignmentState {
     // Manual alignment asks for 9 of the 35 positions; the others do not count as lost.
     int32_t manualAlignment = 0;
     int32_t lastMessageId = 0;
+    // The alignment refined a lens into the table, which is written with the alignment.
+    int32_t refinedLens = 0;
 };
 
 struct AlignmentContext {
@@ -56,5 +58,6 @@ struct AlignmentContext {
 };
 
 LensModel ToLensModel(const LensRecord& record);
+LensRecord ToLensRecord(const LensModel& lens);
 
 }  // namespace zp

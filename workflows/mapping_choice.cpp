@@ -24,20 +24,6 @@ PointSet WithFactor(const PointSet& screenPairs, float factor) {
     return set;
 }
 
-// The pairs without pair `skip`.
-PointSet Without(const PointSet& set, int32_t skip) {
-    PointSet out{};
-    for (int32_t k = 0; k < set.count; ++k) {
-        if (k == skip) {
-            continue;
-        }
-        const auto to = static_cast<std::size_t>(out.count++);
-        out.camera[to] = set.camera[static_cast<std::size_t>(k)];
-        out.plane[to] = set.plane[static_cast<std::size_t>(k)];
-    }
-    return out;
-}
-
 // Mean screen distance of the `test` pairs under the posed rectangle fitted to `train`;
 // the largest float when it cannot be fitted.
 float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor) {
@@ -110,6 +96,19 @@ bool SearchedPrincipalPointHolds(const LensModel& record, const PointSet& pairs,
 
 const char* MappingName(MappingKind kind) { return kind == MappingKind::Plane ? "plane" : "posed"; }
 
+PointSet WithoutPair(const PointSet& set, int32_t skip) {
+    PointSet out{};
+    for (int32_t k = 0; k < set.count; ++k) {
+        if (k == skip) {
+            continue;
+        }
+        const auto to = static_cast<std::size_t>(out.count++);
+        out.camera[to] = set.camera[static_cast<std::size_t>(k)];
+        out.plane[to] = set.plane[static_cast<std::size_t>(k)];
+    }
+    return out;
+}
+
 AlignmentPairs CollectPairs(const AlignmentPattern& pattern, const CornerGrid& grid) {
     AlignmentPairs pairs;
     pairs.screen = BuildPointSet(pattern, grid, 1.0f);
@@ -146,7 +145,7 @@ HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const Point
     double sum = 0.0;
     float largest = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
-        if (!BuildMapping(fold, kind, Without(screenPairs, k), aspectFactor)) {
+        if (!BuildMapping(fold, kind, WithoutPair(screenPairs, k), aspectFactor)) {
             return HeldOutError{};
         }
         const auto slot = static_cast<std::size_t>(k);
@@ -176,6 +175,50 @@ LensModel LensForPairs(LensModel lens, int32_t pairs) {
         lens.p2 = 0.0f;
     }
     return lens;
+}
+
+void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs) {
+    // Within this share of a common aspect the found one is taken for noise around it.
+    constexpr float kSnapReach = 0.01f;
+    // The found aspect was fitted to every corner, so corners left out flatter it; it is kept
+    // only when clearly better. A picture truly stretched by half a percent misses the board's
+    // outer corners by pixels under the common aspect, far more than this.
+    constexpr float kFoundMustWinBy = 0.8f;
+    if (ctx.aspectRecord.autoDetect == 0 || ctx.aspect.displayWidth <= 0.0f || ctx.aspect.displayHeight <= 0.0f ||
+        ctx.aspect.desktopWidth <= 0 || ctx.aspect.desktopHeight <= 0) {
+        return;
+    }
+    const bool portrait = ctx.aspect.desktopWidth < ctx.aspect.desktopHeight;
+    const float found = ctx.aspect.displayWidth / ctx.aspect.displayHeight;
+    std::array<AspectCandidate, kAspectCandidates.size() + 1> common{};
+    for (std::size_t i = 0; i < kAspectCandidates.size(); ++i) {
+        const AspectCandidate& c = kAspectCandidates[i];
+        common[i] = portrait ? AspectCandidate{c.height, c.width} : c;
+    }
+    common.back() = {static_cast<float>(ctx.aspect.desktopWidth), static_cast<float>(ctx.aspect.desktopHeight)};
+    // The search's own candidates come first and win a tie with the desktop's size.
+    const AspectCandidate* nearest = nullptr;
+    float nearestOff = kSnapReach;
+    for (const AspectCandidate& c : common) {
+        const float off = std::fabs(c.width / c.height - found) / found;
+        if (off < nearestOff || (nearest == nullptr && off == nearestOff)) {
+            nearestOff = off;
+            nearest = &c;
+        }
+    }
+    if (nearest == nullptr || nearestOff == 0.0f) {
+        return;
+    }
+    const float foundFactor = ctx.aspect.EffectiveFactor();
+    const float commonFactor = (nearest->width / nearest->height) /
+                               (static_cast<float>(ctx.aspect.desktopWidth) / static_cast<float>(ctx.aspect.desktopHeight));
+    const float foundError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, foundFactor).Criterion();
+    const float commonError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, commonFactor).Criterion();
+    if (commonError == kLargestError || foundError < kFoundMustWinBy * commonError) {
+        return;
+    }
+    ApplyDisplayAspect(ctx, nearest->width, nearest->height);
+    ctx.files.WriteDisplayAspect(ctx.aspectRecord);
 }
 
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs) {

@@ -44,6 +44,9 @@ struct HeldOutError {
     float Criterion() const;
 };
 
+// The pairs without pair `skip`.
+PointSet WithoutPair(const PointSet& set, int32_t skip);
+
 // Builds `kind` with the lens in use from the pairs; plane x is screen x times aspectFactor,
 // as the model's callers expect.
 bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor);
@@ -68,6 +71,13 @@ struct MappingChoice {
 // rebuilt.
 inline constexpr float kPlaneMargin = 0.8f;
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs);
+
+// The display aspect the search found, or a common one within one percent of it (the
+// candidates of the search, or the desktop's own) when that holds as well on corners left out of
+// the fit: the search follows the corners' noise by a few tenths of a percent, which puts the
+// pointer pixels off at the screen's edges, far from the board's corners. Applied to the context;
+// nothing changes when the aspect was given rather than searched.
+void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs);
 
 // The lens a point set of `pairs` pairs is built with: p2 left out for 9 or fewer.
 LensModel LensForPairs(LensModel lens, int32_t pairs);

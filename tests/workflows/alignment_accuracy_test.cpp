@@ -282,6 +282,59 @@ TEST(AlignmentAccuracy, StretchedPictureChoosesTheLensAtTheAspectFound) {
     EXPECT_LT(e.max, 1.5);
 }
 
+// The aspect search follows the corners' noise by a few tenths of a percent; a common aspect that
+// close holds as well and is taken, while an aspect clearly off every common one is kept as found.
+struct SettleCase {
+    const char* name;
+    double width;   // the picture's true aspect on the wall
+    double height;
+    bool common;    // expect exactly width:height; else within 0.3 % of it
+};
+
+class AspectSettling : public ::testing::TestWithParam<SettleCase> {};
+
+TEST_P(AspectSettling, TakesACommonAspectOnlyWhereItHolds) {
+    const SettleCase c = GetParam();
+    const cv::Size desktop(1024, 768);
+    const LensModel truth = test::SensorLens();
+    const double physical = (c.width / c.height) / (1024.0 / 768.0);
+    for (const uint64_t seed : {3u, 5u, 7u, 11u}) {
+        AlignmentWorld world(desktop, {truth});
+        world.SeeCorners(test::ObliqueCamera(truth, desktop, physical), physical, 0.3, seed);
+        AlignmentContext ctx = world.Context();
+        ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << c.name;
+        const double found = static_cast<double>(world.aspect.displayWidth) / world.aspect.displayHeight;
+        // Over the whole desktop, edges included, against where OpenCV puts it.
+        std::vector<cv::Point2f> screen;
+        std::vector<cv::Point2f> plane;
+        for (int y = 0; y <= 12; ++y) {
+            for (int x = 0; x <= 16; ++x) {
+                const cv::Point2f s(static_cast<float>(x) * 1023.0f / 16.0f, static_cast<float>(y) * 767.0f / 12.0f);
+                screen.push_back(s);
+                plane.emplace_back(static_cast<float>(s.x * physical), s.y);
+            }
+        }
+        const float factor = world.aspect.EffectiveFactor();
+        const Errors e = Measure(screen, test::Project(test::ObliqueCamera(truth, desktop, physical), plane),
+                                 [&](cv::Point2f p) { return CameraToScreen(world.model, factor, p); });
+        EXPECT_LE(e.mean, 1.0) << c.name << " seed " << seed;
+        EXPECT_LE(e.max, 3.5) << c.name << " seed " << seed;
+        if (c.common) {
+            EXPECT_EQ(world.aspect.displayWidth, static_cast<float>(c.width)) << c.name << " seed " << seed;
+            EXPECT_EQ(world.aspect.displayHeight, static_cast<float>(c.height)) << c.name << " seed " << seed;
+            EXPECT_EQ(world.files.lastAspect.height, static_cast<float>(c.height)) << c.name;
+        } else {
+            EXPECT_NEAR(found, c.width / c.height, 0.003 * c.width / c.height) << c.name << " seed " << seed;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, AspectSettling,
+                         ::testing::Values(SettleCase{"desktop_aspect", 4.0, 3.0, true},
+                                           SettleCase{"stretched_16_9", 16.0, 9.0, true},
+                                           SettleCase{"off_every_common_one", 4.0, 3.09, false}),
+                         [](const ::testing::TestParamInfo<SettleCase>& p) { return std::string(p.param.name); });
+
 TEST(AlignmentAccuracy, PortraitDesktopTriesExchangedCandidates) {
     const cv::Size desktop(768, 1024);
     const LensModel truth = test::SensorLens();

@@ -31,7 +31,14 @@ public:
         lastAspect = record;
         return true;
     }
+    bool WriteLensTable(const LensTable& table) override {
+        ++lensTableWrites;
+        lastLensTable = table;
+        return true;
+    }
     int alignmentWrites = 0;
+    int lensTableWrites = 0;
+    LensTable lastLensTable{};
     int aspectWrites = 0;
     AlignmentRecord lastAlignment{};
     DisplayAspectRecord lastAspect{};

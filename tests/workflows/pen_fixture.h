@@ -99,6 +99,7 @@ class NullFiles final : public AlignmentFiles {
 public:
     bool WriteAlignment(const AlignmentRecord&) override { return true; }
     bool WriteDisplayAspect(const DisplayAspectRecord&) override { return true; }
+    bool WriteLensTable(const LensTable&) override { return true; }
 };
 
 // Camera 320 x 240 (or as asked) looking straight at a 1024 x 768 desktop: screen point =

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "settings/data_files.h"
+#include "settings/lens_table.h"
 #include "tests/workflows/alignment_fixture.h"
 #include "tests/workflows/pen_fixture.h"
 #include "tests/workflows/projected_scene.h"
@@ -25,6 +27,7 @@ struct StoredCase {
     bool nineDots;
     bool posedOnly;  // the posed rectangle alone (ComputePosedAlignment)
     int expectPlane;  // 1 plane, 0 posed, -1 whichever the choice takes
+    bool lensOutsideTable = false;  // the alignment refines a lens into the table file
 };
 
 class StoredAlignment : public ::testing::TestWithParam<StoredCase> {};
@@ -34,8 +37,12 @@ TEST_P(StoredAlignment, ReusedAfterARestartMapsAsBefore) {
     const cv::Size desktop(1024, 768);
     // The sensor lens has tangential terms: nine dots rebuild without p2, and so must the
     // alignment that stored them.
-    const LensModel lens = test::SensorLens();
-    test::AlignmentWorld world(desktop, {test::MakeLens(300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f), lens});
+    const LensModel standard = test::MakeLens(300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f);
+    const LensModel lens = c.lensOutsideTable ? test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f, 0.002f, -0.001f)
+                                              : test::SensorLens();
+    test::AlignmentWorld world(desktop, c.lensOutsideTable
+                                            ? std::vector<LensModel>{standard, test::MakeLens(165.0f, 165.0f, 160.0f, 120.0f, -0.30f, 0.08f)}
+                                            : std::vector<LensModel>{standard, lens});
     const test::ProjectorThrow projector(test::Projector{desktop, 1.6, c.tilt, 4.0, true});
     const test::Scene scene = test::CameraOnPicture(lens, projector.ToWall(test::DesktopGrid(desktop, 8, 6)));
     std::vector<cv::Point2f> corners = test::Project(scene, projector.ToWall(world.CornerScreenPoints()));
@@ -69,15 +76,19 @@ TEST_P(StoredAlignment, ReusedAfterARestartMapsAsBefore) {
     AlignmentContext saving{world.model, world.pattern, world.aspect, world.aspectRecord,
                             world.record, world.lenses,  world.state,  files, 0};
     ASSERT_TRUE(SaveAlignment(saving));
+    EXPECT_EQ(world.state.refinedLens == 1, c.lensOutsideTable);
     AlignmentRecord read{};
     ASSERT_EQ(ReadAlignmentRecord(folder / kAlignmentFileName, read), FileResult::Ok);
+    // A refined lens is in the table file; otherwise the table was never written.
+    LensTable table = world.lenses;
+    EXPECT_EQ(ReadLensTable(folder / kLensTableFileName, table), c.lensOutsideTable);
     std::filesystem::remove_all(folder);
 
     // The next start: nothing but the files and the lens table.
     test::PenFixture next;
     next.host.desktop = desktop;
     next.alignment = read;
-    next.lenses = world.lenses;
+    next.lenses = table;
     next.lenses.selected = -1;
     PenWorkflows workflows(next.ctx);
     ASSERT_TRUE(workflows.ReuseStoredAlignment());
@@ -98,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(BothMappings, StoredAlignment,
                          ::testing::Values(StoredCase{"plane_board", 14.0, false, false, 1},
                                            StoredCase{"posed_board", 0.0, false, true, 0},
                                            StoredCase{"plane_nine_dots", 16.0, true, false, 1},
-                                           StoredCase{"square_nine_dots", 0.0, true, false, -1}),
+                                           StoredCase{"square_nine_dots", 0.0, true, false, -1},
+                                           StoredCase{"refined_lens", 0.0, false, false, -1, true},
+                                           StoredCase{"refined_lens_tilted", 12.0, false, false, -1, true}),
                          [](const ::testing::TestParamInfo<StoredCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

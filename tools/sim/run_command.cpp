@@ -236,8 +236,15 @@ int RunFull(const std::vector<std::string>& args) {
         results.exitCode = code;
         const WorkflowContext& ctx = parts.workflows.Context();
         const AlignmentRecord& a = ctx.alignment;
-        results.alignment = {a.grade, {a.maxError.x, a.maxError.y}, {a.averageError.x, a.averageError.y},
-                             a.lostCorners, a.badCorners, ctx.model.PlaneMapping() ? "plane" : "posed"};
+        const LensModel& lens = ctx.model.Lens();
+        results.alignment = {a.grade,
+                             {a.maxError.x, a.maxError.y},
+                             {a.averageError.x, a.averageError.y},
+                             a.lostCorners,
+                             a.badCorners,
+                             ctx.model.PlaneMapping() ? "plane" : "posed",
+                             a.lensIndex,
+                             {lens.fx, lens.fy, lens.cx, lens.cy, lens.k1, lens.k2}};
         results.aspect = {ctx.aspect.displayWidth, ctx.aspect.displayHeight, ctx.aspect.factor};
         const HotSpotList hot = controller && controller->HotSpotsAtEnd() ? *controller->HotSpotsAtEnd()
                                                                           : parts.workflows.Feed().HotSpots();

@@ -1,0 +1,199 @@
+// A lens outside the table refined from the board's own corners: cameras made with OpenCV from a
+// known lens and pose, the alignment run as the program runs it, and its mapping compared with
+// where OpenCV puts the screen over the whole desktop, corners and edges the board never reached.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "settings/lens_table.h"
+#include "tests/workflows/alignment_fixture.h"
+#include "tests/workflows/projected_scene.h"
+#include "workflows/accuracy.h"
+#include "workflows/lens_refinement.h"
+#include "workflows/mapping_choice.h"
+
+namespace zp {
+namespace {
+
+// The shipped table: standard, wide and narrow lenses of the 320 x 240 sensor.
+std::vector<LensModel> ShippedTable() {
+    return {test::MakeLens(300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f),
+            test::MakeLens(165.0f, 165.0f, 160.0f, 120.0f, -0.30f, 0.08f),
+            test::MakeLens(440.0f, 440.0f, 160.0f, 120.0f, -0.04f, 0.0f)};
+}
+
+// One lens as its table line reads.
+std::string LineOf(const LensRecord& lens) {
+    LensTable one;
+    one.entries[0] = lens;
+    one.count = 1;
+    return FormatLensTable(one);
+}
+
+struct DesktopError {
+    double mean = 0.0;
+    double p95 = 0.0;
+};
+
+// Where the aligned model puts the camera's view of every desktop grid point, against the point.
+DesktopError MapDesktop(const test::AlignmentWorld& world, const test::Scene& scene, cv::Size desktop) {
+    const std::vector<cv::Point2f> truth = test::DesktopGrid(desktop);
+    const std::vector<cv::Point2f> camera = test::Project(scene, truth);
+    const float factor = world.aspect.EffectiveFactor();
+    std::vector<double> d;
+    for (std::size_t k = 0; k < truth.size(); ++k) {
+        d.push_back(cv::norm(CameraToScreen(world.model, factor, camera[k]) - truth[k]));
+    }
+    DesktopError e;
+    for (const double v : d) {
+        e.mean += v / static_cast<double>(d.size());
+    }
+    std::sort(d.begin(), d.end());
+    e.p95 = d[d.size() * 95 / 100];
+    return e;
+}
+
+struct RefineCase {
+    const char* name;
+    LensModel truth;
+    bool truthInTable;  // the table holds the camera's own lens
+    bool expectRefined;
+    // Over the whole desktop, its corners and edges included, which lie beyond the board.
+    double meanBound;  // px
+    double p95Bound;
+};
+
+class LensRefinement : public ::testing::TestWithParam<RefineCase> {};
+
+TEST_P(LensRefinement, RefinesOnlyALensTheTableMisses) {
+    const RefineCase c = GetParam();
+    const cv::Size desktop(1024, 768);
+    std::vector<LensModel> table = ShippedTable();
+    if (c.truthInTable) {
+        table.push_back(c.truth);
+    }
+    test::AlignmentWorld world(desktop, table);
+    const LensTable before = world.lenses;
+    const test::Scene scene = test::ObliqueCamera(c.truth, desktop);
+    world.SeeCorners(scene, 1.0, 0.15);
+    AlignmentContext ctx = world.Context();
+    UseFullLens(ctx);
+    ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << world.state.lastMessageId;
+
+    EXPECT_EQ(world.state.refinedLens == 1, c.expectRefined) << c.name;
+    const DesktopError e = MapDesktop(world, scene, desktop);
+    EXPECT_LE(e.mean, c.meanBound) << c.name;
+    EXPECT_LE(e.p95, c.p95Bound) << c.name;
+    for (int32_t i = 0; i < before.count; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        EXPECT_EQ(LineOf(world.lenses.entries[slot]), LineOf(before.entries[slot])) << "table line " << i << " changed";
+    }
+    if (c.expectRefined) {
+        EXPECT_EQ(world.lenses.count, kLensTableCapacity);
+        EXPECT_EQ(world.lenses.selected, kRefinedLensSlot);
+        // Lines between the table's end and the refinement's line stay unusable.
+        for (int32_t i = before.count; i < kRefinedLensSlot; ++i) {
+            EXPECT_FALSE(IsUsableLens(world.lenses.entries[static_cast<std::size_t>(i)]));
+        }
+        EXPECT_TRUE(IsUsableLens(world.lenses.entries[static_cast<std::size_t>(kRefinedLensSlot)]));
+    } else {
+        EXPECT_EQ(world.lenses.count, before.count);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lenses, LensRefinement,
+    ::testing::Values(
+        // Shorter focal length, off-centre principal point, tangential terms: between the table's
+        // standard and wide lenses.
+        RefineCase{"between_standard_and_wide", test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f, 0.002f, -0.001f),
+                   false, true, 1.0, 3.0},
+        // Stronger barrel than any entry.
+        RefineCase{"strong_barrel", test::MakeLens(230.0f, 230.0f, 155.0f, 124.0f, -0.34f, 0.12f), false, true, 1.0, 3.0},
+        // The table holds the lens: nothing to gain, the table stays as shipped.
+        RefineCase{"lens_in_table", test::MakeLens(265.0f, 266.0f, 163.0f, 117.0f, -0.32f, 0.11f), true, false, 1.0, 3.0}),
+    [](const ::testing::TestParamInfo<RefineCase>& p) { return std::string(p.param.name); });
+
+// Corners hidden behind someone: what the lens does where no corner was cannot be told from the
+// rest, so the table lens stays.
+TEST(LensRefinementTable, APartialBoardKeepsTheTableLens) {
+    const cv::Size desktop(1024, 768);
+    test::AlignmentWorld world(desktop, ShippedTable());
+    world.SeeCorners(test::ObliqueCamera(test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f), desktop), 1.0,
+                     0.15);
+    for (const int k : {0, 1, 7, 8, 14}) {
+        world.state.workGrid.points[static_cast<std::size_t>(k)] = cv::Point2f(0.0f, 0.0f);
+        --world.state.workGrid.count;
+    }
+    AlignmentContext ctx = world.Context();
+    UseFullLens(ctx);
+    ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << world.state.lastMessageId;
+    EXPECT_EQ(world.state.refinedLens, 0);
+    EXPECT_EQ(world.lenses.count, 3);
+}
+
+// A second refinement replaces the first in its line; the shipped lines stay.
+TEST(LensRefinementTable, ASecondRefinementReplacesTheFirst) {
+    const cv::Size desktop(1024, 768);
+    test::AlignmentWorld world(desktop, ShippedTable());
+    const LensTable shipped = world.lenses;
+    for (const LensModel& lens : {test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f),
+                                  test::MakeLens(230.0f, 230.0f, 155.0f, 124.0f, -0.34f, 0.12f)}) {
+        world.SeeCorners(test::ObliqueCamera(lens, desktop), 1.0, 0.15);
+        world.state.refinedLens = 0;
+        AlignmentContext ctx = world.Context();
+        UseFullLens(ctx);
+        ASSERT_EQ(ComputeAlignment(ctx), kStepFinished);
+        ASSERT_EQ(world.state.refinedLens, 1);
+    }
+    EXPECT_EQ(world.lenses.count, kLensTableCapacity);
+    for (int32_t i = 0; i < shipped.count; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        EXPECT_EQ(world.lenses.entries[slot].fx, shipped.entries[slot].fx);
+        EXPECT_EQ(world.lenses.entries[slot].k1, shipped.entries[slot].k1);
+    }
+}
+
+// Nine dots say too little about a lens: the refinement is never tried on them.
+TEST(LensRefinementTable, NineDotsKeepTheTableLens) {
+    const cv::Size desktop(1024, 768);
+    test::AlignmentWorld world(desktop, ShippedTable());
+    world.SeeCorners(test::ObliqueCamera(test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f), desktop), 1.0,
+                     0.15);
+    const AlignmentPairs pairs = CollectPairs(world.pattern, world.state.workGrid);
+    PointSet nine{};
+    for (int32_t k = 0; k < 9; ++k) {
+        const auto slot = static_cast<std::size_t>(k * 4);
+        nine.camera[static_cast<std::size_t>(k)] = pairs.screen.camera[slot];
+        nine.plane[static_cast<std::size_t>(k)] = pairs.screen.plane[slot];
+    }
+    nine.count = 9;
+    MappingChoice table;
+    table.lens = ShippedTable()[0];
+    table.error.count = 9;
+    table.error.mean = 100.0f;
+    EXPECT_FALSE(RefineChosenLens(table, nine, 1.0f, 9).better);
+}
+
+// The lens in memory is the lens the table file gives back, to the last bit.
+TEST(LensRefinementTable, StoredLensReadsBackExactly) {
+    const LensModel refined = test::MakeLens(254.87312f, 257.99871f, 166.123456f, 114.98765f, -0.2212345f, 0.0498765f,
+                                             0.002f, -0.001f);
+    const LensModel stored = AsStoredLens(refined);
+    LensTable table;
+    table.count = 1;
+    table.entries[0] = ToLensRecord(stored);
+    LensTable back;
+    ParseLensTable(FormatLensTable(table), back);
+    const LensModel reread = ToLensModel(back.entries[0]);
+    EXPECT_EQ(reread.fx, stored.fx);
+    EXPECT_EQ(reread.cy, stored.cy);
+    EXPECT_EQ(reread.k1, stored.k1);
+    EXPECT_EQ(reread.k2, stored.k2);
+    EXPECT_NEAR(stored.fx, refined.fx, 1e-3f);
+}
+
+}  // namespace
+}  // namespace zp
