@@ -136,12 +136,14 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& contents) {
 std::optional<InfFile> InfFile::Load(const std::filesystem::path& path) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return std::nullopt;
+    return FromBytes(bytes);
+}
+
+InfFile InfFile::FromBytes(std::string_view bytes) {
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        return Parse(DecodeUtf16Le(std::string_view(bytes).substr(2)));
+        return Parse(DecodeUtf16Le(bytes.substr(2)));
     }
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        return Parse(std::string_view(bytes).substr(3));
-    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) return Parse(bytes.substr(3));
     return Parse(bytes);
 }
 

@@ -19,6 +19,8 @@ class InfFile {
 public:
     // Reads an INF in UTF-16LE (with its byte order mark), UTF-8 or plain 8-bit text.
     static std::optional<InfFile> Load(const std::filesystem::path& path);
+    // The same for a file's bytes already read.
+    static InfFile FromBytes(std::string_view bytes);
     static InfFile Parse(std::string_view text);
 
     // The lines of a section (names compare without regard to case); nullptr when missing.

@@ -2,8 +2,13 @@
 
 #include <linux/videodev2.h>
 
+#include <limits>
+#include <optional>
+
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include "capture/v4l2/jpeg_header.h"
 
 namespace zp {
 
@@ -34,7 +39,11 @@ bool ConvertToBottomUpBgr(uint32_t fourcc, const uint8_t* data, std::size_t leng
     }
     case V4L2_PIX_FMT_MJPEG:
     case V4L2_PIX_FMT_JPEG: {
-        if (length == 0) {
+        // Only JPEG data of the negotiated size is decoded: the decoder would take any image
+        // format it knows, and set aside memory for whatever size a damaged header claims.
+        const std::optional<JpegSize> declared = JpegFrameSize(data, length);
+        if (!declared || declared->width != width || declared->height != height ||
+            length > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
             return false;
         }
         const cv::Mat encoded(1, static_cast<int>(length), CV_8UC1, const_cast<uint8_t*>(data));

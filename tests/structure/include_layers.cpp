@@ -9,7 +9,7 @@ namespace zp::test {
 namespace {
 
 // Folders above every layer: production code never includes them.
-const std::vector<std::string> kAboveAll = {"tests", "bench"};
+const std::vector<std::string> kAboveAll = {"tests", "bench", "fuzz"};
 
 bool IsCppFile(const std::filesystem::path& path) {
     const std::string ext = path.extension().string();
@@ -21,7 +21,7 @@ std::string FirstComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(0, slash));
 }
 
-// Position in the order, with tests/ and bench/ above every layer; -1 outside all of them.
+// Position in the order, with tests/, bench/ and fuzz/ above every layer; -1 outside all of them.
 int Rank(const std::vector<std::string>& layers, const std::string& name) {
     const auto it = std::find(layers.begin(), layers.end(), name);
     if (it != layers.end()) return static_cast<int>(it - layers.begin());

@@ -12,6 +12,7 @@
 #include "platform/qt_desktop.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "settings/atomic_file.h"
 #include "settings/autorun.h"
 #include "text/language_module.h"
 #include "tools/program/pointer_choice.h"
@@ -94,6 +95,8 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     const auto dataFolder = ChooseDataFolder(environment.dataFolder, programFolder);
     CurrentFolder currentFolder;
     if (!dataFolder || !currentFolder.Enter(*dataFolder)) return 0;
+    // Temporary files of saves cut short by a crash or a kill.
+    RemoveStaleTemporaries(*dataFolder);
 
     // Before anything keeps a text: the runtime's message functions read the active table.
     const StartupLanguage language = LoadStartupLanguage(*dataFolder);
