@@ -50,7 +50,10 @@ std::string Application::PreloadedText(int32_t id) const {
 
 bool Application::Start() {
     if (!LoadParameters()) return false;
-    return CreateMainWindow();
+    ChoosePenScreenAtStart();
+    if (!CreateMainWindow()) return false;
+    if (pointerUnavailable_) WarnNoPointerOutput();
+    return true;
 }
 
 bool Application::LoadParameters() {
