@@ -709,8 +709,16 @@ void QtDesktop::ChoosePenScreen() {
         monitors.push_back({screen->name().toStdString(), ToDesktopRect(screen->geometry()), screen == primary});
     }
     const std::optional<std::size_t> index = PenScreenIndex(monitors, penScreenName_);
+    const PenArea area = index ? PenAreaOf(monitors, *index) : PenArea{};
+    if (index && (area != penArea_ || monitors != monitors_)) {
+        std::string others;
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            if (i != *index) others += "; " + DescribeMonitor(monitors[i]);
+        }
+        qInfo("zorvanepen: pen screen %s%s", DescribeMonitor(monitors[*index]).c_str(), others.c_str());
+    }
     penScreen_ = index ? screens[static_cast<qsizetype>(*index)] : nullptr;
-    penArea_ = index ? PenAreaOf(monitors, *index) : PenArea{};
+    penArea_ = area;
     monitors_ = std::move(monitors);
     {
         std::lock_guard lock(originMutex_);

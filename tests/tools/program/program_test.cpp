@@ -237,7 +237,9 @@ TEST_F(ProgramTest, WithNeitherPointerOutputStartUpSaysSo) {
         if (v.value) ::setenv(v.name, v.value->c_str(), 1);
     }
     EXPECT_EQ(code, 0);
-    ASSERT_TRUE(SawBoxStartingWith("The pen cannot move the pointer")) << Boxes().size() << " boxes";
+    std::string seen;
+    for (const SeenBox& box : Boxes()) seen += "[" + box.text + "] ";
+    ASSERT_TRUE(SawBoxStartingWith("The pen cannot move the pointer")) << seen;
     for (const SeenBox& box : Boxes()) {
         if (box.text.rfind("The pen cannot move the pointer", 0) != 0) continue;
         EXPECT_EQ(box.style & box::kIconMask, box::kIconExclamation);

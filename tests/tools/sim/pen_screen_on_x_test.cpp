@@ -105,9 +105,8 @@ cv::Mat GrabXScreen() {
     return picture;
 }
 
-// xrandr's monitor requests reach the server reliably in its verbose mode.
 bool SetMonitor(const std::string& spec) {
-    return std::system(("xrandr --verbose --setmonitor " + spec + " >/dev/null 2>&1").c_str()) == 0;
+    return std::system(("xrandr --setmonitor " + spec + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Monitors() {
@@ -149,6 +148,12 @@ protected:
         ::setenv("DISPLAY", server_->Display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("WAYLAND_DISPLAY");
+        // The server resets (and forgets its RandR monitors) whenever its last client leaves.
+        keeper_ = XOpenDisplay(nullptr);
+    }
+
+    void TearDown() override {
+        if (keeper_ != nullptr) XCloseDisplay(keeper_);
     }
 
     fs::path DefaultScenario() {
@@ -208,6 +213,7 @@ protected:
     std::string source_;
     fs::path out_;
     std::unique_ptr<zp::test::XvfbServer> server_;
+    Display* keeper_ = nullptr;
     std::string stdout_, stderr_;
 };
 
