@@ -15,7 +15,11 @@ void Application::ChoosePenScreenAtStart() {
             if (!kept->empty()) WriteMonitorFile(kMonitorFileName, *kept);
         }
     }
+    const DesktopSize before = desktop_.Metrics().screen;
     desktop_.UsePenScreen(kept.value_or(std::string()));
+    // The workflows took the desktop's size when they were made: they learn the pen screen's.
+    const DesktopSize now = desktop_.Metrics().screen;
+    if (now != before) workflows_.OnScreenResized(now.width, now.height);
 }
 
 void Application::RunPenScreenDialog() {
