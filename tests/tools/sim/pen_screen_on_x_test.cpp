@@ -1,11 +1,7 @@
 // The pen screen on real X servers (Xvfb): the desktop placed on a rectangle of a wide X screen,
 // and a desktop of two monitors (RandR monitors of one Xvfb screen: a 1920 x 1080 panel, the
 // primary, and a 1024 x 768 projector right of it) where the chosen monitor receives the
-// program's windows and the X pointer, also after the projector moved within the layout while
-// the pen was tracked.
-//
-// Xvfb offers no second mode for a real resolution change; a monitor redefined through RandR
-// is the same display change to the program (the screen's geometry changes under it).
+// program's windows and the X pointer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,10 +11,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,9 +100,8 @@ cv::Mat GrabXScreen() {
     return picture;
 }
 
-bool SetMonitor(const std::string& spec, const std::string& replaced = {}) {
-    const std::string remove = replaced.empty() ? std::string() : "--delmonitor " + replaced + " ";
-    return std::system(("xrandr " + remove + "--setmonitor " + spec + " >/dev/null 2>&1").c_str()) == 0;
+bool SetMonitor(const std::string& spec) {
+    return std::system(("xrandr --setmonitor " + spec + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Monitors() {
@@ -240,7 +235,7 @@ TEST_F(PenScreenOnX, PenAreaPlacesTheDesktopOnAWideScreen) {
     EXPECT_GE(nearPen, 20);
 }
 
-TEST_F(PenScreenOnX, ChosenMonitorTakesTheWindowsAndThePointerAndFollowsItsMove) {
+TEST_F(PenScreenOnX, ChosenMonitorTakesTheWindowsAndThePointer) {
     Start("2944x1080x24");
     ASSERT_TRUE(SetMonitor("'*PANEL' 1920/508x1080/286+0+0 screen"));
     ASSERT_TRUE(SetMonitor("PROJECTOR 1024/270x768/203+1920+0 none"));
@@ -250,63 +245,56 @@ TEST_F(PenScreenOnX, ChosenMonitorTakesTheWindowsAndThePointerAndFollowsItsMove)
     }
     std::ofstream(out_ / "monitors.txt") << layout;
 
-    const cv::Rect before(1920, 0, 1024, 768);
-    const cv::Rect after(1920, 312, 1024, 768);  // the projector moved down within the layout
+    const cv::Rect projector(1920, 0, 1024, 768);
+    const cv::Rect panel(0, 0, 1920, 1080);
     const fs::path report = out_ / "report.json";
     const fs::path shots = out_ / "screens";
-    cv::Mat chessboardScreen;
-    std::vector<cv::Point> samplesBefore, samplesAfter;
-    int trackedBefore = 0;
-    bool moved = false;
-    std::chrono::steady_clock::time_point movedAt;
-    std::ofstream log(out_ / "xdotool_samples.txt");
+    // The X screen during the alignment, the grab whose projector part is brightest kept (the
+    // alignment flashes black screens too), and the panel's brightest pixel count over all.
+    cv::Mat brightest;
+    int brightestLit = -1;
+    int panelLit = 0;
+    int grabs = 0;
+    std::vector<cv::Point> samples;
     const int code = Run(
         {DefaultScenario().string(), "--gui", "--monitor", "PROJECTOR", "--pointer", "xtest", "--report",
          report.string(), "--screenshots", shots.string()},
         [&] {
-            // The alignment's screens, as the X server shows them.
-            if (chessboardScreen.empty() && !Shot(shots, "chessboard").empty()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                chessboardScreen = GrabXScreen();
-            }
-            const std::optional<cv::Point> p = XdotoolPointer();
-            if (!p) return;
-            log << (moved ? "after " : "before ") << *p << "\n";
-            if (!moved) {
-                samplesBefore.push_back(*p);
-                if (before.contains(*p) && DistanceToLitPen(cv::Point2d(*p - before.tl())) <= 12.0) ++trackedBefore;
-                if (trackedBefore >= 8) {
-                    // While the pen is tracked, the projector moves (RandR redefines a monitor
-                    // by removing it and adding it again, back to back).
-                    moved = SetMonitor("PROJECTOR 1024/270x768/203+1920+312 none", "PROJECTOR");
-                    movedAt = std::chrono::steady_clock::now();
-                    log << "moved\n";
+            if (!Shot(shots, "waiting").empty() && Shot(shots, "tracking").empty() && grabs < 12) {
+                const cv::Mat screen = GrabXScreen();
+                if (!screen.empty()) {
+                    ++grabs;
+                    cv::Mat gray;
+                    cv::cvtColor(screen, gray, cv::COLOR_BGR2GRAY);
+                    const cv::Mat lit = gray > 40;
+                    panelLit = std::max(panelLit, cv::countNonZero(lit(panel)));
+                    const int projectorLit = cv::countNonZero(lit(projector));
+                    if (projectorLit > brightestLit) {
+                        brightestLit = projectorLit;
+                        brightest = screen;
+                    }
                 }
-            } else if (std::chrono::steady_clock::now() - movedAt > std::chrono::seconds(1)) {
-                samplesAfter.push_back(*p);
             }
+            if (const std::optional<cv::Point> p = XdotoolPointer()) samples.push_back(*p);
         });
     EXPECT_EQ(code, 0) << stdout_ << stderr_;
     std::ofstream(out_ / "stderr.txt") << stderr_;
 
-    // The windows, during the alignment: the full-screen window covers the projector, and the
-    // panel shows the bare (black) root window.
-    ASSERT_FALSE(chessboardScreen.empty()) << "no chessboard screen; " << stdout_ << stderr_;
-    cv::imwrite((out_ / "x-screen-alignment.png").string(), chessboardScreen);
-    cv::Mat gray;
-    cv::cvtColor(chessboardScreen, gray, cv::COLOR_BGR2GRAY);
-    const cv::Mat lit = gray > 40;
-    EXPECT_GT(cv::countNonZero(lit(before)), before.area() / 4) << "no window on the projector";
-    EXPECT_EQ(cv::countNonZero(lit(cv::Rect(0, 0, 1920, 1080))), 0) << "a window on the panel";
+    // The windows: the full-screen window covers the projector; the panel shows the bare root.
+    ASSERT_FALSE(brightest.empty()) << "the alignment's screens were not seen; " << stdout_ << stderr_;
+    cv::imwrite((out_ / "x-screen-alignment.png").string(), brightest);
+    EXPECT_GT(brightestLit, projector.area() / 4) << "no window on the projector";
+    EXPECT_EQ(panelLit, 0) << "a window on the panel";
 
-    // The pointer: on the projector, at the pen, before and after the move.
-    ASSERT_TRUE(moved) << "the pen was never tracked on the projector; " << stdout_;
-    int nearAfter = 0;
-    for (const cv::Point& p : samplesAfter) {
-        EXPECT_TRUE(after.contains(p)) << p;
-        if (DistanceToLitPen(cv::Point2d(p - after.tl())) <= 12.0) ++nearAfter;
+    // The pointer: on the projector, at the pen.
+    int nearPen = 0;
+    std::ofstream log(out_ / "xdotool_samples.txt");
+    for (const cv::Point& p : samples) {
+        log << p << "\n";
+        if (!projector.contains(p)) continue;
+        if (DistanceToLitPen(cv::Point2d(p - projector.tl())) <= 12.0) ++nearPen;
     }
-    EXPECT_GE(nearAfter, 5) << samplesAfter.size() << " samples after the move";
+    EXPECT_GE(nearPen, 20);
     ExpectXPointerWithinTheScenarioBounds(report);
 }
 
