@@ -63,6 +63,8 @@ bool Application::LoadParameters() {
 }
 
 bool Application::CreateMainWindow() {
+    // The window and every size the start-up reads belong to the pen screen.
+    ChoosePenScreenAtStart();
     if (const int error = desktop_.CreateMainWindow(); error != 0) {
         messages_.ShowSystemError(error);
         return false;
@@ -93,6 +95,7 @@ bool Application::CreateMainWindow() {
 
     // A hot key another program holds is simply not available.
     hotKeyRegistered_ = desktop_.RegisterHotKey(HotKeyId, MOD_ALT | MOD_CONTROL | MOD_SHIFT, VK_G);
+    if (pointerUnavailable_) WarnNoPointerOutput();
     return true;
 }
 

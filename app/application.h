@@ -49,6 +49,15 @@ struct AppRecords {
 };
 
 // Status-text ids kept from start-up: the mode names, the prompts and three notices.
+// Shown at start-up and in the tray tip while tracking when no output can move the pointer.
+inline constexpr const char* kNoPointerMessage =
+    "The pen cannot move the pointer: neither the X server's XTest extension nor the uinput "
+    "device (/dev/uinput) can be used.\n\n"
+    "On a Wayland desktop (or without X), give your user write access to /dev/uinput, as the "
+    "README's section \"Pointer on Wayland\" describes, then start ZorvanePen again. On an X11 "
+    "desktop, make sure the X server offers the XTest extension.";
+inline constexpr const char* kNoPointerTip = "The pen cannot move the pointer";
+
 inline constexpr int32_t kModeNameFirstId = 20000;
 inline constexpr int32_t kPromptFirstId = 20200;
 
@@ -145,6 +154,12 @@ public:
     void RunIntroductionDialog();
     // The pen's button settings (the tip-as-button mode); they take effect at once.
     void RunPenButtonDialog();
+    // The monitor the projector shows: asked from the user, kept in the data folder.
+    void RunPenScreenDialog();
+    // No output can move the pointer (set before Start): start-up says so and what to do, and
+    // the tray tip says it while tracking.
+    void SetPointerUnavailable(bool unavailable) { pointerUnavailable_ = unavailable; }
+    bool PointerUnavailable() const { return pointerUnavailable_; }
     // Ctrl+Z at manual alignment's hot spot question: go on to the hot spot check.
     void SkipToHotSpotCheck();
     bool WantsWaitCursor() const { return workflows_.ManualWaitCursor(); }
@@ -191,6 +206,9 @@ private:
     void ApplyPenSettings();
     void ReleaseSplash();
     void GiveUpTray();
+    // The kept pen screen, or the user's answer on a first start with several monitors.
+    void ChoosePenScreenAtStart();
+    void WarnNoPointerOutput();
     bool WindowHiddenOrMinimized() const;
 
     // Frame dispatch (capture thread).
@@ -239,6 +257,7 @@ private:
     uint32_t trayWaitTimerId_ = 0;
     int32_t trayWaitTicks_ = 0;
     bool splash_ = false;
+    bool pointerUnavailable_ = false;
     bool mainWindowCreated_ = false;
     bool overlayCreated_ = false;
     bool graphBuilt_ = false;

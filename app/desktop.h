@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zp {
 
@@ -130,13 +131,25 @@ struct MouseSettings {
     bool operator==(const MouseSettings&) const = default;
 };
 
+// Every size and position the logic sees is on the pen screen (the monitor the projector shows),
+// relative to its top-left corner; the desktop places the windows there.
 struct DesktopMetrics {
-    DesktopSize screen;       // the whole primary screen
-    DesktopRect workArea;     // the screen without panels and docks
+    DesktopSize screen;       // the whole pen screen
+    DesktopRect workArea;     // the pen screen without panels and docks
     int menuHeight = 0;       // height of a one-line menu bar
     int captionHeight = 0;    // height of a window caption
     int borderWidth = 0;      // width of a window border
 };
+
+// One monitor of the desktop, as the window system names and places it (its pixels; the layout
+// may reach negative offsets).
+struct MonitorInfo {
+    std::string name;
+    DesktopRect rect;
+    bool primary = false;
+    bool operator==(const MonitorInfo&) const = default;
+};
+using MonitorList = std::vector<MonitorInfo>;
 
 // Painting surface handed to the logic's painters during a paint of the main window (or of the
 // overlay window). Only valid during that call, on the main thread.
@@ -267,6 +280,24 @@ public:
     // The desktop's double-click and drag settings; nullopt where none is reachable.
     virtual std::optional<MouseSettings> ReadMouseSettings() const = 0;
     virtual bool WriteMouseSettings(const MouseSettings& settings) = 0;
+
+    // ---- Monitors ---------------------------------------------------------------------------
+    // The desktop's monitors now; one primary of the screen's size where the window system
+    // tells no more.
+    virtual MonitorList Monitors() const {
+        const DesktopSize size = Metrics().screen;
+        return {MonitorInfo{"", {0, 0, size.width, size.height}, true}};
+    }
+    // Makes the monitor of that name the pen screen (the primary one when none has the name).
+    // Moves the windows there and reports a display change when the pen screen changed.
+    virtual void UsePenScreen(const std::string& name) { (void)name; }
+    // Asks the user which monitor is the projected one (`current` preselected); the chosen
+    // monitor's name, or nullopt when the user cancelled.
+    virtual std::optional<std::string> AskPenScreen(const MonitorList& monitors, const std::string& current) {
+        (void)monitors;
+        (void)current;
+        return std::nullopt;
+    }
 
     // ---- Tray and priorities ------------------------------------------------------------
     virtual TrayCreation CreateTrayIcon(const std::string& tip) = 0;

@@ -132,7 +132,9 @@ void Application::PresentMode() {
         if (!tray->IsShown()) {
             tray->RetryAdd();
         } else {
-            tray->SetTip(ProductName() + "\n" + modeName);
+            std::string tip = ProductName() + "\n" + modeName;
+            if (mode == ModeTrack && pointerUnavailable_) tip += "\n" + std::string(kNoPointerTip);
+            tray->SetTip(tip);
         }
     }
 

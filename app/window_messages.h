@@ -75,6 +75,7 @@ inline constexpr uint32_t CmdHelp = 40014;             // "&Help...\tF1"
 inline constexpr uint32_t CmdIntroduction = 40015;     // "Introduction..."
 inline constexpr uint32_t CmdVersion = 40016;          // "&Version.."
 inline constexpr uint32_t CmdPenButton = 40020;        // "&Pen Button..."
+inline constexpr uint32_t CmdPenScreen = 40021;        // "Pen &Screen..."
 
 // The hot key Ctrl+Alt+Shift+G: id 40005, modifier mask 7 (Alt 1 | Ctrl 2 | Shift 4), key 'G'.
 inline constexpr int HotKeyId = 40005;

@@ -7,7 +7,7 @@ namespace zp {
 namespace {
 constexpr uint32_t kSettingsCommands[] = {CmdOptions, CmdGainLevel, CmdReserved40009,
                                           CmdDisplayAspect, CmdSystemAspect, CmdAccuracy,
-                                          CmdHelp, CmdVersion, CmdPenButton};
+                                          CmdHelp, CmdVersion, CmdPenButton, CmdPenScreen};
 }  // namespace
 
 MessageResult WindowProcedure::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -151,6 +151,7 @@ void WindowProcedure::OnCommand(uint32_t commandId) {
         case CmdIntroduction: app_.RunIntroductionDialog(); break;
         case CmdVersion: app_.GetDesktop().RunDialog(DialogId::Version); break;
         case CmdPenButton: app_.RunPenButtonDialog(); break;
+        case CmdPenScreen: app_.RunPenScreenDialog(); break;
         default: break;
     }
 }

@@ -25,6 +25,7 @@
 #include "platform/process_priority.h"
 #include "platform/x11_connection_loss.h"
 #include "platform/x11_hot_key.h"
+#include "app/pen_screen.h"
 #include "richtext/message_box.h"
 #include "text/message_request.h"
 
@@ -52,14 +53,23 @@ QtDesktop::QtDesktop(QObject* parent) : QObject(parent), mainCall_(queue_) {
     connect(hotKey_, &X11HotKey::Pressed, this,
             [this](int id) { Deliver(WM_HOTKEY, static_cast<uintptr_t>(id), 0); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(gui, &QGuiApplication::primaryScreenChanged, this, [this](QScreen* screen) {
+        // Every monitor counts: the pen screen may be any of them, and the layout maps the
+        // uinput pointer.
+        connect(gui, &QGuiApplication::primaryScreenChanged, this, [this] { OnScreensChanged(); });
+        connect(gui, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
             WatchScreen(screen);
-            OnDisplayChanged();
+            OnScreensChanged();
+        });
+        connect(gui, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) {
+            watchedScreens_.erase(screen);
+            // Qt still lists the screen while it announces its removal.
+            QMetaObject::invokeMethod(this, [this] { OnScreensChanged(); }, Qt::QueuedConnection);
         });
         connect(gui, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager& /*manager*/) { EndSession(true); });
     }
-    WatchScreen(QGuiApplication::primaryScreen());
+    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    ChoosePenScreen();
     RefreshMetrics();
     // A lost X server on one of our own connections ends the program the orderly way, on the
     // main thread, whichever thread noticed it.
@@ -142,7 +152,7 @@ int QtDesktop::CreateMainWindow() {
         }
     });
     RefreshMetrics();
-    mainWindow_->setGeometry(ToQRect(Metrics().workArea));
+    mainWindow_->setGeometry(ToQRect(Metrics().workArea).translated(PenOrigin()));
     return 0;
 }
 
@@ -239,7 +249,7 @@ void QtDesktop::Activate() {
 
 void QtDesktop::MoveMainWindow(const DesktopRect& rect) {
     if (mainWindow_ != nullptr) {
-        mainWindow_->setGeometry(ToQRect(rect));
+        mainWindow_->setGeometry(ToQRect(rect).translated(PenOrigin()));
     }
 }
 
@@ -262,8 +272,9 @@ bool QtDesktop::MainClientOrigin(int& x, int& y) const {
     if (!originKnown_) {
         return false;
     }
-    x = clientOrigin_.x();
-    y = clientOrigin_.y();
+    // Relative to the pen screen, like every position the logic sees.
+    x = clientOrigin_.x() - penOrigin_.x();
+    y = clientOrigin_.y() - penOrigin_.y();
     return true;
 }
 
@@ -321,7 +332,7 @@ int QtDesktop::CreateOverlayWindow(const DesktopRect& rect) {
             }
         });
     }
-    overlay_->setGeometry(ToQRect(rect));
+    overlay_->setGeometry(ToQRect(rect).translated(PenOrigin()));
     overlay_->hide();
     return 0;
 }
@@ -363,7 +374,7 @@ void QtDesktop::InvalidateOverlay() {
 
 void QtDesktop::MoveOverlayWindow(const DesktopRect& rect) {
     if (overlay_ != nullptr) {
-        overlay_->setGeometry(ToQRect(rect));
+        overlay_->setGeometry(ToQRect(rect).translated(PenOrigin()));
     }
 }
 
@@ -420,6 +431,13 @@ int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
     }
     // On the heap: the owner may be destroyed while the box runs, and takes the box with it.
     QPointer<MessageBox> box = new MessageBox(options);
+    if (options.owner == nullptr && penScreen_ != nullptr) {
+        // A box of no window comes up in the middle of the pen screen, where the user looks.
+        box->adjustSize();
+        QRect frame = box->frameGeometry();
+        frame.moveCenter(penScreen_->geometry().center());
+        box->move(frame.topLeft());
+    }
     openBoxes_.insert(box.data());
     MessageBox* raw = box.data();
     const int result = box->exec();
@@ -674,20 +692,99 @@ void QtDesktop::PaintOverlayWindow(QPainter& painter, QSize client) {
 // ---- Desktop facts ------------------------------------------------------------------------
 
 void QtDesktop::WatchScreen(QScreen* screen) {
-    if (watchedScreen_ != nullptr) {
-        disconnect(watchedScreen_, nullptr, this, nullptr);
+    if (screen == nullptr || !watchedScreens_.insert(screen).second) {
+        return;
     }
-    watchedScreen_ = screen;
-    if (screen != nullptr) {
-        connect(screen, &QScreen::geometryChanged, this, &QtDesktop::OnDisplayChanged);
-        connect(screen, &QScreen::availableGeometryChanged, this, &QtDesktop::OnWorkAreaChanged);
+    connect(screen, &QScreen::geometryChanged, this, &QtDesktop::OnScreensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
+        if (screen == penScreen_) OnWorkAreaChanged();
+    });
+}
+
+void QtDesktop::ChoosePenScreen() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    MonitorList monitors;
+    for (const QScreen* screen : screens) {
+        monitors.push_back({screen->name().toStdString(), ToDesktopRect(screen->geometry()), screen == primary});
+    }
+    const std::optional<std::size_t> index = PenScreenIndex(monitors, penScreenName_);
+    const PenArea area = index ? PenAreaOf(monitors, *index) : PenArea{};
+    if (index && (area != penArea_ || monitors != monitors_)) {
+        std::string others;
+        for (std::size_t i = 0; i < monitors.size(); ++i) {
+            if (i != *index) others += "; " + DescribeMonitor(monitors[i]);
+        }
+        qInfo("zorvanepen: pen screen %s%s", DescribeMonitor(monitors[*index]).c_str(), others.c_str());
+    }
+    penScreen_ = index ? screens[static_cast<qsizetype>(*index)] : nullptr;
+    penArea_ = area;
+    monitors_ = std::move(monitors);
+    {
+        std::lock_guard lock(originMutex_);
+        penOrigin_ = penScreen_ != nullptr ? penScreen_->geometry().topLeft() : QPoint();
+    }
+    if (penAreaListener_) penAreaListener_(penArea_);
+}
+
+QPoint QtDesktop::PenOrigin() const {
+    std::lock_guard lock(originMutex_);
+    return penOrigin_;
+}
+
+QRect QtDesktop::PenScreenGeometry() const {
+    if (penScreen_ != nullptr) return penScreen_->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary != nullptr ? primary->geometry() : QRect();
+}
+
+void QtDesktop::SetPenAreaListener(std::function<void(const PenArea&)> listener) {
+    penAreaListener_ = std::move(listener);
+    if (penAreaListener_) penAreaListener_(penArea_);
+}
+
+MonitorList QtDesktop::Monitors() const { return monitors_; }
+
+void QtDesktop::UsePenScreen(const std::string& name) {
+    penScreenName_ = name;
+    OnScreensChanged();
+}
+
+std::optional<std::string> QtDesktop::AskPenScreen(const MonitorList& monitors, const std::string& current) {
+    if (!penScreenAsker_) return std::nullopt;
+    return penScreenAsker_(monitors, current, mainWindow_ != nullptr && mainWindow_->isVisible() ? mainWindow_ : nullptr);
+}
+
+void QtDesktop::OnScreensChanged() {
+    const MonitorList before = monitors_;
+    const PenArea areaBefore = penArea_;
+    const QPoint originBefore = PenOrigin();
+    ChoosePenScreen();
+    RefreshMetrics();
+    if (mainWindow_ == nullptr) {
+        return;
+    }
+    const QPoint shift = PenOrigin() - originBefore;
+    if (!shift.isNull() || penArea_.penScreen != areaBefore.penScreen) {
+        PlaceWindowsOnPenScreen(shift);
+    }
+    if (MonitorLayoutChanged(before, monitors_) || penArea_ != areaBefore) {
+        Deliver(WM_DISPLAYCHANGE, 0, 0);
     }
 }
 
-void QtDesktop::OnDisplayChanged() {
-    RefreshMetrics();
+void QtDesktop::PlaceWindowsOnPenScreen(QPoint shift) {
     if (mainWindow_ != nullptr) {
-        Deliver(WM_DISPLAYCHANGE, 0, 0);
+        // A maximised window is maximised on the screen it stands on: it goes over first.
+        const Qt::WindowStates state = mainWindow_->windowState();
+        applyingState_ = true;
+        if (state.testFlag(Qt::WindowMaximized)) mainWindow_->setWindowState(state & ~Qt::WindowMaximized);
+        mainWindow_->setGeometry(ToQRect(Metrics().workArea).translated(PenOrigin()));
+        if (state.testFlag(Qt::WindowMaximized)) mainWindow_->setWindowState(state);
+        applyingState_ = false;
+    }
+    if (overlay_ != nullptr) {
+        overlay_->setGeometry(overlay_->geometry().translated(shift));
     }
 }
 
@@ -702,10 +799,11 @@ void QtDesktop::OnWorkAreaChanged() {
 
 void QtDesktop::RefreshMetrics() {
     DesktopMetrics metrics;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QScreen* screen = penScreen_ != nullptr ? penScreen_.data() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
         const QRect geometry = screen->geometry();
         metrics.screen = {geometry.width(), geometry.height()};
-        // Positions are relative to the primary screen, whose top-left is (0, 0) to the logic.
+        // Positions are relative to the pen screen, whose top-left is (0, 0) to the logic.
         metrics.workArea = ToDesktopRect(screen->availableGeometry().translated(-geometry.topLeft()));
     }
     const QStyle* style = QApplication::style();

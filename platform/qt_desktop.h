@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "platform/main_thread_queue.h"
 #include "platform/qt_canvas.h"
 #include "platform/window_events.h"
+#include "workflows/pen_area.h"
 
 class QScreen;
 class QTimer;
@@ -58,6 +61,16 @@ public:
     void SetSplashMaker(std::function<QImage(const std::string& name)> maker) {
         splashMaker_ = std::move(maker);
     }
+    // Shows the pen-screen choice (the ui layer's dialog); without it the user is not asked.
+    using PenScreenAsker = std::function<std::optional<std::string>(const MonitorList& monitors,
+                                                                     const std::string& current, QWidget* owner)>;
+    void SetPenScreenAsker(PenScreenAsker asker) { penScreenAsker_ = std::move(asker); }
+    // Told the pen screen's place in the monitor layout now and at every display change (the
+    // pointer outputs map onto it). Main thread.
+    void SetPenAreaListener(std::function<void(const PenArea&)> listener);
+    PenArea CurrentPenArea() const { return penArea_; }
+    // The pen screen in the window system's coordinates. Main thread.
+    QRect PenScreenGeometry() const;
     // The window that owns the coverage question (BoxOwner::CoverageWindow); while there is
     // none, that question goes over the main window. Main thread.
     void SetCoverageWindow(QWidget* window) { coverageWindow_ = window; }
@@ -137,6 +150,10 @@ public:
     std::optional<MouseSettings> ReadMouseSettings() const override;
     bool WriteMouseSettings(const MouseSettings& settings) override;
 
+    MonitorList Monitors() const override;
+    void UsePenScreen(const std::string& name) override;
+    std::optional<std::string> AskPenScreen(const MonitorList& monitors, const std::string& current) override;
+
     TrayCreation CreateTrayIcon(const std::string& tip) override;
     void LowerMainThreadPriority() override;
     void RaiseProcessPriority() override;
@@ -157,7 +174,12 @@ private:
     void PaintScreen(QPainter& painter, const QRect& client, ScreenKind screen, PaintColour background);
     void RefreshMetrics();
     void WatchScreen(QScreen* screen);
-    void OnDisplayChanged();
+    // Re-reads the monitors and the pen screen; a changed layout or pen screen is a display
+    // change (the windows follow the pen screen first).
+    void OnScreensChanged();
+    void ChoosePenScreen();
+    void PlaceWindowsOnPenScreen(QPoint shift);
+    QPoint PenOrigin() const;
     void OnWorkAreaChanged();
     void RunOnMain(std::function<void()> work);
     void ApplyState(Qt::WindowStates state);
@@ -184,7 +206,14 @@ private:
     MainThreadQueue queue_;
     MainThreadCall mainCall_;
     X11HotKey* hotKey_ = nullptr;
-    QPointer<QScreen> watchedScreen_;
+    std::set<QScreen*> watchedScreens_;
+    QPointer<QScreen> penScreen_;
+    std::string penScreenName_;  // the chosen monitor; empty: the primary
+    MonitorList monitors_;
+    PenArea penArea_;
+    QPoint penOrigin_;  // guarded by originMutex_: other threads map the client origin with it
+    std::function<void(const PenArea&)> penAreaListener_;
+    PenScreenAsker penScreenAsker_;
     int countdownTickMs_ = 1000;
 
     std::atomic<bool> minimized_{false};

@@ -91,8 +91,8 @@ bool UinputPointerOutput::Available() const {
 bool UinputPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return false;
-    const bool x = WriteAxis(ABS_X, std::clamp(ax, 0, kAxisMax), lastX_);
-    const bool y = WriteAxis(ABS_Y, std::clamp(ay, 0, kAxisMax), lastY_);
+    const bool x = WriteAxis(ABS_X, DeviceX(ax), lastX_);
+    const bool y = WriteAxis(ABS_Y, DeviceY(ay), lastY_);
     const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
     return x && y && syn;
 }
@@ -101,11 +101,26 @@ bool UinputPointerOutput::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton b
     std::lock_guard<std::mutex> lock(mutex_);
     if (fd_ < 0) return false;
     // The press or release lands where the pen is, even after the mouse moved the pointer.
-    const bool x = WriteAxis(ABS_X, std::clamp(ax, 0, kAxisMax), lastX_);
-    const bool y = WriteAxis(ABS_Y, std::clamp(ay, 0, kAxisMax), lastY_);
+    const bool x = WriteAxis(ABS_X, DeviceX(ax), lastX_);
+    const bool y = WriteAxis(ABS_Y, DeviceY(ay), lastY_);
     const bool key = WriteEvent(fd_, EV_KEY, button == PointerButton::Right ? BTN_RIGHT : BTN_LEFT, down ? 1 : 0);
     const bool syn = WriteEvent(fd_, EV_SYN, SYN_REPORT, 0);
     return x && y && key && syn;
+}
+
+void UinputPointerOutput::SetPenArea(const PenArea& area) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    area_ = area;
+}
+
+int32_t UinputPointerOutput::DeviceX(int32_t ax) const {
+    return PenAbsoluteToLayoutAbsolute(std::clamp(ax, 0, kAxisMax), area_.penScreen.x, area_.penScreen.width,
+                                       area_.layout.x, area_.layout.width);
+}
+
+int32_t UinputPointerOutput::DeviceY(int32_t ay) const {
+    return PenAbsoluteToLayoutAbsolute(std::clamp(ay, 0, kAxisMax), area_.penScreen.y, area_.penScreen.height,
+                                       area_.layout.y, area_.layout.height);
 }
 
 bool UinputPointerOutput::WriteAxis(uint16_t code, int32_t value, int32_t& last) {

@@ -29,17 +29,23 @@ public:
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
     // The position and the button change in one report.
     bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
+    // The device's axes span the whole monitor layout, as desktops map an absolute pointer:
+    // the pen screen's coordinates go to its rectangle inside the layout's bounding box.
+    void SetPenArea(const PenArea& area) override;
 
 private:
     struct Adopt {};
     UinputPointerOutput(Adopt, int fd) : fd_(fd) {}
     bool Create(int fd);
     bool WriteAxis(uint16_t code, int32_t value, int32_t& last);
+    int32_t DeviceX(int32_t ax) const;
+    int32_t DeviceY(int32_t ay) const;
 
     mutable std::mutex mutex_;
     int fd_ = -1;
     bool created_ = false;  // a device this object made and destroys
     std::string error_;
+    PenArea area_;  // empty: the pen screen is the whole layout
     // The values the input core holds for the axes; a new device starts at 0.
     int32_t lastX_ = 0;
     int32_t lastY_ = 0;

@@ -1,7 +1,5 @@
 #include "platform/xtest_pointer_output.h"
 
-#include <algorithm>
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -12,16 +10,9 @@ namespace zp {
 struct XTestPointerOutput::Connection {
     Display* display = nullptr;
     int screen = 0;
-    int width = 0;
-    int height = 0;
+    PixelRect whole;  // the X screen as it was at connection
+    PixelRect pen;    // where the desktop's coordinates land
 };
-
-int32_t AbsoluteToPixel(int32_t absolute, int32_t pixels) {
-    if (pixels <= 0) return 0;
-    const int64_t clamped = std::clamp<int64_t>(absolute, 0, 65535);
-    const int64_t pixel = (clamped * pixels + 65535 / 2) / 65535;
-    return static_cast<int32_t>(std::min<int64_t>(pixel, pixels - 1));
-}
 
 XTestPointerOutput::XTestPointerOutput() {
     Display* display = XOpenDisplay(nullptr);
@@ -36,8 +27,8 @@ XTestPointerOutput::XTestPointerOutput() {
     connection_ = std::make_unique<Connection>();
     connection_->display = display;
     connection_->screen = DefaultScreen(display);
-    connection_->width = DisplayWidth(display, connection_->screen);
-    connection_->height = DisplayHeight(display, connection_->screen);
+    connection_->whole = {0, 0, DisplayWidth(display, connection_->screen), DisplayHeight(display, connection_->screen)};
+    connection_->pen = connection_->whole;
 }
 
 XTestPointerOutput::~XTestPointerOutput() {
@@ -54,12 +45,19 @@ bool XTestPointerOutput::Available() const {
     return connection_ != nullptr;
 }
 
+void XTestPointerOutput::SetPenArea(const PenArea& area) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!connection_) return;
+    const bool empty = area.penScreen.width <= 0 || area.penScreen.height <= 0;
+    connection_->pen = empty ? connection_->whole : area.penScreen;
+}
+
 bool XTestPointerOutput::MoveAbsolute(int32_t ax, int32_t ay) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!connection_ || X11ConnectionLost(connection_->display)) return false;
     Connection& c = *connection_;
-    const int x = AbsoluteToPixel(ax, c.width);
-    const int y = AbsoluteToPixel(ay, c.height);
+    const int x = PenAbsoluteToScreenPixel(ax, c.pen.x, c.pen.width);
+    const int y = PenAbsoluteToScreenPixel(ay, c.pen.y, c.pen.height);
     const bool sent = XTestFakeMotionEvent(c.display, c.screen, x, y, CurrentTime) != 0;
     XFlush(c.display);
     return sent;
@@ -69,8 +67,8 @@ bool XTestPointerOutput::ButtonAbsolute(int32_t ax, int32_t ay, PointerButton bu
     std::lock_guard<std::mutex> lock(mutex_);
     if (!connection_) return false;
     Connection& c = *connection_;
-    const int x = AbsoluteToPixel(ax, c.width);
-    const int y = AbsoluteToPixel(ay, c.height);
+    const int x = PenAbsoluteToScreenPixel(ax, c.pen.x, c.pen.width);
+    const int y = PenAbsoluteToScreenPixel(ay, c.pen.y, c.pen.height);
     const unsigned int number = button == PointerButton::Right ? 3 : 1;
     const bool moved = XTestFakeMotionEvent(c.display, c.screen, x, y, CurrentTime) != 0;
     const bool pressed = XTestFakeButtonEvent(c.display, number, down ? True : False, CurrentTime) != 0;

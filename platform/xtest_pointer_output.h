@@ -19,18 +19,18 @@ public:
     XTestPointerOutput& operator=(const XTestPointerOutput&) = delete;
 
     bool Available() const;
-    // 0 ... 65535 on each axis spans the default screen, rounded to the nearest pixel.
+    // 0 ... 65535 on each axis spans the pen screen (the whole default screen until a pen area
+    // is set), rounded to the nearest pixel.
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
     // A motion to the point, then button 1 (left) or 3 (right) pressed or released there.
     bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
+    // The pen screen's offset and size in the X screen; an empty one means the whole screen.
+    void SetPenArea(const PenArea& area) override;
 
 private:
     struct Connection;
     mutable std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
 };
-
-// The screen pixel an absolute coordinate names on an axis of `pixels` pixels.
-int32_t AbsoluteToPixel(int32_t absolute, int32_t pixels);
 
 }  // namespace zp

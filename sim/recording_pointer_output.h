@@ -27,6 +27,10 @@ public:
         return passOn_ == nullptr || passOn_->ButtonAbsolute(ax, ay, button, down);
     }
 
+    void SetPenArea(const PenArea& area) override {
+        if (passOn_ != nullptr) passOn_->SetPenArea(area);
+    }
+
 private:
     std::shared_ptr<PointerRecorder> recorder_;
     std::function<double()> now_;

@@ -1,8 +1,6 @@
 #include "ui/coverage_view.h"
 
-#include <QGuiApplication>
 #include <QPolygon>
-#include <QScreen>
 
 #include "app/pen_workflow_host.h"
 #include "platform/qt_desktop.h"
@@ -28,15 +26,16 @@ void CoverageView::Remove() {
 
 void CoverageView::ShowHere(const std::array<cv::Point, 16>& outline) {
     RemoveHere();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr || screen->geometry().isEmpty()) {
+    // Over the pen screen, where the outline's desktop coordinates are.
+    const QRect penScreen = desktop_.PenScreenGeometry();
+    if (penScreen.isEmpty()) {
         return;  // nowhere to show it: the question goes over the main window
     }
     QPolygon polygon;
     polygon.reserve(static_cast<int>(outline.size()));
     for (const cv::Point& p : outline) polygon << QPoint(p.x, p.y);
 
-    auto* window = new CoverageWindow(screen->geometry(), polygon, desktop_.Window());
+    auto* window = new CoverageWindow(penScreen, polygon, desktop_.Window());
     window->show();
     window->raise();
     if (!window->isVisible()) {

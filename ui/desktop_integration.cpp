@@ -12,6 +12,7 @@
 #include "ui/button_test_window.h"
 #include "ui/coverage_view.h"
 #include "ui/dialog_runner.h"
+#include "ui/pen_screen_dialog.h"
 #include "ui/splash.h"
 #include "ui/tray_icon.h"
 
@@ -58,6 +59,9 @@ void InstallDesktopIntegration(QtDesktop& desktop, AppRuntime& runtime) {
         [&app](DialogId dialog, QWidget* owner) { return RunDialogOverRecords(app, dialog, owner); });
     desktop.SetButtonTestOpener([&app](QWidget* owner) {
         OpenButtonTest(owner, ActiveStringTable(), app.ProductName());
+    });
+    desktop.SetPenScreenAsker([&app](const MonitorList& monitors, const std::string& current, QWidget* owner) {
+        return AskPenScreenWithDialog(monitors, current, QString::fromStdString(app.ProductName()), owner);
     });
     desktop.SetTrayFactory(
         [&desktop, &app](const std::string& tip) { return MakeTrayIcon(desktop, app, tip); });

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "workflows/pen_area.h"
+
 namespace zp {
 
 enum class PointerButton { Left, Right };
@@ -20,6 +22,9 @@ public:
     virtual bool ButtonAbsolute(int32_t /*ax*/, int32_t /*ay*/, PointerButton /*button*/, bool /*down*/) {
         return false;
     }
+    // The pen screen and the monitor layout as they are now; called at start and at every
+    // display change, from the main thread. Outputs that send desktop-wide values ignore it.
+    virtual void SetPenArea(const PenArea& /*area*/) {}
 };
 
 // Discards every move (no pointer device could be opened).

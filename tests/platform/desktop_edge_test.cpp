@@ -122,6 +122,36 @@ TEST(UinputPointerOutput, EveryMoveReachesTheDesktop) {
     ::close(ends[0]);
 }
 
+// With a monitor layout set, the device's values span the layout's bounding box: the pen
+// screen (a projector at a negative offset, left of and above the panel) takes its part of it.
+TEST(UinputPointerOutput, PenScreenMapsIntoTheWholeLayout) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    auto output = UinputPointerOutput::OverCreatedDevice(ends[1]);
+    // Panel 0,0 1920 x 1080; projector -1024,-200 1024 x 768: the box is -1024,-200 2944 x 1280.
+    output->SetPenArea({{-1024, -200, 1024, 768}, {-1024, -200, 2944, 1280}});
+    struct Move {
+        int32_t ax, ay;
+        double pixelX, pixelY;  // the desktop pixel, by hand
+    };
+    const Move moves[] = {{0, 0, -1024, -200}, {65535, 65535, 0, 568}, {32768, 32768, -512, 184}};
+    int32_t held[2] = {0, 0};
+    for (const Move& move : moves) {
+        ASSERT_TRUE(output->MoveAbsolute(move.ax, move.ay));
+        for (;;) {
+            input_event event{};
+            ASSERT_EQ(::read(ends[0], &event, sizeof event), static_cast<ssize_t>(sizeof event));
+            if (event.type == EV_SYN) break;
+            held[event.code == ABS_X ? 0 : 1] = event.value;
+        }
+        // The desktop's own mapping of an absolute device over the layout.
+        EXPECT_NEAR(held[0] * 2944.0 / 65535.0 - 1024.0, move.pixelX, 0.05) << move.ax;
+        EXPECT_NEAR(held[1] * 1280.0 / 65535.0 - 200.0, move.pixelY, 0.05) << move.ay;
+    }
+    output.reset();
+    ::close(ends[0]);
+}
+
 // The handler writes into a pipe; once the pipe is full that write fails. The interrupted code
 // must find errno as it left it.
 TEST(TerminationSignals, HandlerKeepsErrno) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,12 @@ public:
     DesktopRect overlayRect{};
     int priorityLowered = 0;
     int priorityRaised = 0;
+    // The monitors the desktop reports (empty: the base default, one primary of the metrics'
+    // size), the pen-screen question's answer, and what the logic did with them.
+    MonitorList monitors;
+    std::optional<std::string> penScreenAnswer;
+    std::vector<std::string> penScreenQuestions;  // the preselected name of each question
+    std::vector<std::string> penScreensUsed;
 
     // Messages posted and not yet taken, in order.
     std::vector<Posted> TakePosted() {
@@ -239,6 +246,13 @@ public:
         mouseWrites.push_back(settings);
         if (mouseSettings) mouseSettings = settings;
         return true;
+    }
+
+    MonitorList Monitors() const override { return monitors.empty() ? Desktop::Monitors() : monitors; }
+    void UsePenScreen(const std::string& name) override { penScreensUsed.push_back(name); }
+    std::optional<std::string> AskPenScreen(const MonitorList&, const std::string& current) override {
+        penScreenQuestions.push_back(current);
+        return penScreenAnswer;
     }
 
     TrayCreation CreateTrayIcon(const std::string& tip) override {

@@ -105,8 +105,17 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     SystemV4l2Calls deviceCalls;
     std::unique_ptr<DeviceBackend> backend =
         environment.makeBackend ? environment.makeBackend() : std::make_unique<V4l2Backend>(deviceCalls);
-    std::unique_ptr<PointerOutput> pointer =
-        environment.makePointerOutput ? environment.makePointerOutput() : MakeDefaultPointerOutput();
+    PointerChoice pointerChoice;
+    if (environment.makePointerOutput) {
+        pointerChoice = {environment.makePointerOutput(), true};
+    } else {
+        pointerChoice = MakeDefaultPointerOutput(environment.uinputDevice);
+    }
+    std::unique_ptr<PointerOutput> pointer = std::move(pointerChoice.output);
+    // The outputs map onto the pen screen; it is re-read at every display change. The output
+    // lives in the runtime, which the desktop outlives, so the listener is cleared before.
+    PointerOutput* pointerOutput = pointer.get();
+    desktop.SetPenAreaListener([pointerOutput](const PenArea& area) { pointerOutput->SetPenArea(area); });
 
     DriverSetupPaths driverPaths;
     driverPaths.programFolder = programFolder;
@@ -118,6 +127,7 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     auto runtime = std::make_unique<AppRuntime>(desktop, std::move(backend), std::move(driverPaths),
                                                 WithPenWorkflows{std::move(pointer)});
     if (!language.code.empty()) runtime->App().SetLanguageCode(language.code);
+    runtime->App().SetPointerUnavailable(!pointerChoice.movesPointer);
     ProcedureEvents events(runtime->Procedure());
     desktop.SetEvents(&events);
     InstallProgramScreens(desktop, *runtime);
@@ -146,6 +156,7 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     if (environment.afterExit) environment.afterExit(parts, code);
     if (guard) guard->StopListening();
     desktop.SetEvents(nullptr);
+    desktop.SetPenAreaListener({});
     desktop.SetScreenPainter({});  // it paints from the runtime's objects
     runtime.reset();
     return code;

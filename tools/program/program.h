@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "capture/device_backend.h"
 #include "workflows/pointer_output.h"
@@ -34,6 +35,8 @@ struct ProgramEnvironment {
     // The data folder. Empty: the executable's folder when it holds the parameter record,
     // else the user's data folder filled from the installed defaults.
     std::filesystem::path dataFolder;
+    // The uinput device file the default pointer output tries.
+    std::string uinputDevice = "/dev/uinput";
     // The single-instance guard (the simulator runs beside a real program without it).
     bool singleInstance = true;
     // Where the sensor's USB and HID devices are looked up (tests use a folder of their own).

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "app/pen_screen.h"
 #include "app/tip_button_setup.h"
 #include "platform/qt_desktop.h"
 #include "platform/xtest_pointer_output.h"
@@ -89,6 +90,11 @@ int RunFull(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zorvanepen-sim: %s\n", error.c_str());
         return kExitFailed;
     }
+    // The pen screen by name, kept where the program keeps the user's choice.
+    if (!options->monitor.empty() && !WriteMonitorFile(*dataFolder / kMonitorFileName, options->monitor)) {
+        std::fprintf(stderr, "zorvanepen-sim: cannot write the monitor choice into %s\n", dataFolder->c_str());
+        return kExitFailed;
+    }
     if (!options->gui && !UseOffscreenScreen(*dataFolder, scenario)) {
         std::fprintf(stderr, "zorvanepen-sim: cannot write the off-screen configuration\n");
         return kExitFailed;
@@ -159,7 +165,13 @@ int RunFull(const std::vector<std::string>& args) {
         if (options->xtest) {
             auto xtest = std::make_unique<XTestPointerOutput>();
             if (xtest->Available()) {
-                auto checked = std::make_unique<XPointerReadback>(std::move(xtest), xReadings, now, desktopSize);
+                // Off-screen the program's screen is not the X server's: the desktop spans the
+                // whole X screen unless a rectangle is given.
+                XPointerReadback::Placement placement;
+                if (options->penArea) placement.fixed = options->penArea->penScreen;
+                placement.followPenScreen = options->gui;
+                auto checked = std::make_unique<XPointerReadback>(std::move(xtest), xReadings, now, desktopSize,
+                                                                  placement);
                 if (checked->Available()) {
                     readback = checked.get();
                     readBack = true;
@@ -178,6 +190,12 @@ int RunFull(const std::vector<std::string>& args) {
             for (char& c : text) c = c == '\n' ? ' ' : c;
             std::fprintf(stderr, "zorvanepen-sim: message %d: %s\n", request.messageId, text.c_str());
             return messages.Answer(request);
+        });
+        // A first start on several monitors asks which one is projected: the scripted user
+        // cancels, so the primary one is taken (--monitor has answered before).
+        parts.desktop.SetPenScreenAsker([](const MonitorList&, const std::string& current, QWidget*) {
+            std::fprintf(stderr, "zorvanepen-sim: asked for the pen screen; kept %s\n", current.c_str());
+            return std::optional<std::string>();
         });
         TakeTrayOnlyFromARunningHost(parts.desktop);
         dialogs->Start();

@@ -1,5 +1,6 @@
 #include "tools/sim/run_options.h"
 
+#include <charconv>
 #include <cstdio>
 #include <system_error>
 
@@ -46,6 +47,21 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             options.xtest = kind == "xtest";
+        } else if (a == "--pen-area") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            const std::optional<PixelRect> rect = ParsePixelRect(text);
+            if (!rect) {
+                exitCode = Usage("--pen-area takes X,Y,WIDTH,HEIGHT in pixels, e.g. 1920,0,1024,768");
+                return std::nullopt;
+            }
+            options.penArea = PenArea{*rect, {}};
+        } else if (a == "--monitor") {
+            if (!value(options.monitor)) return std::nullopt;
+            if (options.monitor.empty()) {
+                exitCode = Usage("--monitor needs a monitor's name");
+                return std::nullopt;
+            }
         } else if (!a.empty() && a[0] == '-') {
             exitCode = Usage("unknown option \"" + a + "\"");
             return std::nullopt;
@@ -56,7 +72,32 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
     }
+    if (options.penArea && !options.xtest) {
+        exitCode = Usage("--pen-area needs --pointer xtest");
+        return std::nullopt;
+    }
+    if (!options.monitor.empty() && !options.gui) {
+        exitCode = Usage("--monitor needs --gui (the monitors are the display's)");
+        return std::nullopt;
+    }
     return options;
+}
+
+std::optional<PixelRect> ParsePixelRect(const std::string& text) {
+    int values[4] = {};
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t end = i < 3 ? text.find(',', at) : text.size();
+        if (end == std::string::npos) return std::nullopt;
+        const char* first = text.data() + at;
+        const char* last = text.data() + end;
+        const auto [rest, error] = std::from_chars(first, last, values[i]);
+        if (error != std::errc{} || rest != last || first == last) return std::nullopt;
+        at = end + 1;
+    }
+    const PixelRect rect{values[0], values[1], values[2], values[3]};
+    if (rect.x < 0 || rect.y < 0 || rect.width < 1 || rect.height < 1) return std::nullopt;
+    return rect;
 }
 
 fs::path ProgramFolder() {

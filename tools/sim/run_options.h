@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "workflows/pen_area.h"
+
 namespace zp::simtool {
 
 struct RunOptions {
@@ -15,7 +17,14 @@ struct RunOptions {
     std::string screenshots;
     bool gui = false;
     bool xtest = false;
+    // Where the desktop lands on the X screen (xtest); none: the pen screen, or the whole X
+    // screen off-screen.
+    std::optional<PenArea> penArea;
+    std::string monitor;  // the pen screen by name (--gui); empty: the program's own choice
 };
+
+// "X,Y,W,H" with X, Y at least 0 and W, H at least 1; none for anything else.
+std::optional<PixelRect> ParsePixelRect(const std::string& text);
 
 // The options, or none with exitCode set (the problem is on standard error).
 std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, int& exitCode);

@@ -79,7 +79,8 @@ void WindowScreen::GrabNow() {
         grabbing_ = false;
         const cv::Mat rgb(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
                           static_cast<std::size_t>(image.bytesPerLine()));
-        const QPoint at = window->geometry().topLeft();
+        // Where the window stands on the pen screen, which the simulated camera looks at.
+        const QPoint at = window->geometry().topLeft() - desktop_->PenScreenGeometry().topLeft();
         const cv::Rect placed(at.x(), at.y(), rgb.cols, rgb.rows);
         const cv::Rect target = placed & cv::Rect({0, 0}, size_);
         if (target != placed) {

@@ -20,8 +20,12 @@ struct XPointerReadback::Connection {
 
 XPointerReadback::XPointerReadback(std::unique_ptr<PointerOutput> sender,
                                    std::shared_ptr<sim::PointerRecorder> readings, std::function<double()> now,
-                                   cv::Size desktop)
-    : sender_(std::move(sender)), readings_(std::move(readings)), now_(std::move(now)), desktop_(desktop) {
+                                   cv::Size desktop, Placement placement)
+    : sender_(std::move(sender)),
+      readings_(std::move(readings)),
+      now_(std::move(now)),
+      desktop_(desktop),
+      placement_(placement) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
     connection_ = std::make_unique<Connection>();
@@ -29,6 +33,21 @@ XPointerReadback::XPointerReadback(std::unique_ptr<PointerOutput> sender,
     const int screen = DefaultScreen(display);
     connection_->root = RootWindow(display, screen);
     connection_->screen = {DisplayWidth(display, screen), DisplayHeight(display, screen)};
+    area_ = {0, 0, connection_->screen.width, connection_->screen.height};
+    if (placement_.fixed) {
+        area_ = *placement_.fixed;
+        if (sender_ != nullptr) sender_->SetPenArea({area_, {}});
+    }
+}
+
+void XPointerReadback::SetPenArea(const PenArea& area) {
+    std::lock_guard lock(mutex_);
+    if (placement_.fixed || !placement_.followPenScreen) return;
+    if (area.penScreen.width <= 0 || area.penScreen.height <= 0) return;
+    // Moves sent before the change are read back where they were sent.
+    ReadPendingLocked();
+    area_ = area.penScreen;
+    if (sender_ != nullptr) sender_->SetPenArea(area);
 }
 
 XPointerReadback::~XPointerReadback() {
@@ -78,8 +97,9 @@ void XPointerReadback::ReadPendingLocked() {
     if (!XQueryPointer(c.display, c.root, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)) {
         return;  // the pointer is on another screen: nothing to compare
     }
-    const cv::Point2d pixel(static_cast<double>(rootX) * desktop_.width / c.screen.width,
-                            static_cast<double>(rootY) * desktop_.height / c.screen.height);
+    if (area_.width <= 0 || area_.height <= 0) return;
+    const cv::Point2d pixel(static_cast<double>(rootX - area_.x) * desktop_.width / area_.width,
+                            static_cast<double>(rootY - area_.y) * desktop_.height / area_.height);
     readings_->RecordMove(time, pixel);
 }
 

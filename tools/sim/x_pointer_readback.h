@@ -23,10 +23,16 @@ namespace zp::simtool {
 
 class XPointerReadback final : public PointerOutput {
 public:
-    // `readings` receives each read-back pointer position in desktop pixels (scaled when the X
-    // screen has another size than the desktop).
+    // Where the desktop lands on the X screen: a fixed rectangle, the pen screen the program
+    // reports (followed at every display change), or the whole X screen.
+    struct Placement {
+        std::optional<PixelRect> fixed;
+        bool followPenScreen = false;
+    };
+    // `readings` receives each read-back pointer position in desktop pixels (scaled when the
+    // desktop's place on the X screen has another size than the desktop).
     XPointerReadback(std::unique_ptr<PointerOutput> sender, std::shared_ptr<sim::PointerRecorder> readings,
-                     std::function<double()> now, cv::Size desktop);
+                     std::function<double()> now, cv::Size desktop, Placement placement);
     ~XPointerReadback() override;
     XPointerReadback(const XPointerReadback&) = delete;
     XPointerReadback& operator=(const XPointerReadback&) = delete;
@@ -36,6 +42,8 @@ public:
     bool MoveAbsolute(int32_t ax, int32_t ay) override;
     // Passed on as it is; the pointer position is read back at moves only.
     bool ButtonAbsolute(int32_t ax, int32_t ay, PointerButton button, bool down) override;
+    // Passed on and compared there when the placement follows the pen screen; else ignored.
+    void SetPenArea(const PenArea& area) override;
     // Reads back the last move (at the end of the run).
     void Finish();
     // The X screen's size, empty without a server.
@@ -49,6 +57,8 @@ private:
     std::shared_ptr<sim::PointerRecorder> readings_;
     std::function<double()> now_;
     cv::Size desktop_;
+    Placement placement_;
+    PixelRect area_;  // the desktop's place on the X screen now
     mutable std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
     std::optional<double> pendingTime_;  // the time of a sent move not yet read back

@@ -7,7 +7,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app_runtime.h"
 #include "app/window_messages.h"
@@ -205,6 +209,42 @@ TEST_F(ProgramTest, ASecondStartHandsOverAndEndsWithZero) {
     second.waitForFinished(30000);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+}
+
+// A session where neither XTest (no X display) nor uinput (no writable device) can move the
+// pointer: start-up tells the user so, in a box, and what to do.
+TEST_F(ProgramTest, WithNeitherPointerOutputStartUpSaysSo) {
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<SavedVariable> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value != nullptr ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    Environment().makePointerOutput = nullptr;
+    Environment().uinputDevice = (DataFolder() / "no-such-uinput").string();
+    bool exitSent = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!WaitingForUserInAutoAlignment(parts) || exitSent) return false;
+        exitSent = true;
+        parts.desktop.Post(WM_COMMAND, CmdExit, 0);
+        return false;
+    });
+    for (const SavedVariable& v : saved) {
+        if (v.value) ::setenv(v.name, v.value->c_str(), 1);
+    }
+    EXPECT_EQ(code, 0);
+    std::string seen;
+    for (const SeenBox& box : Boxes()) seen += "[" + box.text + "] ";
+    ASSERT_TRUE(SawBoxStartingWith("The pen cannot move the pointer")) << seen;
+    for (const SeenBox& box : Boxes()) {
+        if (box.text.rfind("The pen cannot move the pointer", 0) != 0) continue;
+        EXPECT_EQ(box.style & box::kIconMask, box::kIconExclamation);
+        EXPECT_NE(box.text.find("/dev/uinput"), std::string::npos);
+    }
 }
 
 }  // namespace

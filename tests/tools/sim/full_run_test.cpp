@@ -201,6 +201,13 @@ TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
     EXPECT_EQ(Run("'" + (out_ / "missing.json").string() + "'"), 2);
     EXPECT_EQ(Run("--pointer mouse"), 2);
     EXPECT_NE(stderr_.find("--pointer"), std::string::npos);
+    // A pen area is four whole numbers, placed on the X screen, and only for the X pointer.
+    for (const char* args : {"--pointer xtest --pen-area 1976,0,1024", "--pointer xtest --pen-area 1976,0,0,768",
+                             "--pointer xtest --pen-area -1,0,1024,768", "--pointer xtest --pen-area 1976,0,1024,768x",
+                             "--pen-area 1976,0,1024,768", "--monitor HDMI-1", "--gui --monitor ''"}) {
+        EXPECT_EQ(Run(args), 2) << args;
+        EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "ui/pen_screen_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "app/pen_screen.h"
+
+namespace zp {
+
+PenScreenDialog::PenScreenDialog(const MonitorList& monitors, const std::string& current, const QString& caption,
+                                 QWidget* owner)
+    : QDialog(owner), monitors_(monitors) {
+    setObjectName(QStringLiteral("PenScreenDialog"));
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Which monitor does the projector show? The pen works on that screen."), this));
+    list_ = new QListWidget(this);
+    for (const MonitorInfo& monitor : monitors_) {
+        list_->addItem(QString::fromStdString(DescribeMonitor(monitor)));
+    }
+    if (const std::optional<std::size_t> index = PenScreenIndex(monitors_, current)) {
+        list_->setCurrentRow(static_cast<int>(*index));
+    }
+    layout->addWidget(list_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+std::optional<std::string> PenScreenDialog::Chosen() const {
+    const int row = list_->currentRow();
+    if (row < 0 || row >= static_cast<int>(monitors_.size())) return std::nullopt;
+    return monitors_[static_cast<std::size_t>(row)].name;
+}
+
+std::optional<std::string> AskPenScreenWithDialog(const MonitorList& monitors, const std::string& current,
+                                                  const QString& caption, QWidget* owner) {
+    PenScreenDialog dialog(monitors, current, caption, owner);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Chosen();
+}
+
+}  // namespace zp

@@ -1,0 +1,34 @@
+// The pen-screen choice: the desktop's monitors by name, size and position (the primary one
+// marked), the present choice selected. The user picks the monitor the projector shows.
+#pragma once
+
+#include <QDialog>
+#include <optional>
+#include <string>
+
+#include "app/desktop.h"
+
+class QListWidget;
+
+namespace zp {
+
+class PenScreenDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PenScreenDialog(const MonitorList& monitors, const std::string& current, const QString& caption,
+                    QWidget* owner);
+    // The selected monitor's name; nullopt when none is selected.
+    std::optional<std::string> Chosen() const;
+    QListWidget* List() const { return list_; }
+
+private:
+    MonitorList monitors_;
+    QListWidget* list_ = nullptr;
+};
+
+// Runs the dialog modally: the chosen monitor's name, or nullopt when cancelled.
+std::optional<std::string> AskPenScreenWithDialog(const MonitorList& monitors, const std::string& current,
+                                                  const QString& caption, QWidget* owner);
+
+}  // namespace zp
