@@ -29,7 +29,8 @@ inline Scenario LoadShipped(const std::string& name) {
 // Every scenario the repository ships.
 inline std::vector<std::string> ShippedScenarios() {
     return {"default", "wide_1080p", "stretched_16x9", "portrait", "hot_spot",
-            "light_change", "noisy", "unknown_lens", "unplug", "manual", "too_many_hot_spots", "still_pen"};
+            "light_change", "noisy", "unknown_lens", "unplug", "manual", "too_many_hot_spots", "still_pen",
+            "fast_camera"};
 }
 
 }  // namespace zp::sim::test
