@@ -125,11 +125,11 @@ protected:
         ASSERT_EQ(Run({"write", record_.string(), "companyName=Zorvane", "productName=Pennix 100", "frequency=50"}).exitCode, 0);
     }
     std::string Field(const std::string& name) {
-        const auto show = Run({"show", record_.string()});
-        const auto at = show.out.find("\n" + name + "=");
+        const std::string out = "\n" + Run({"show", record_.string()}).out;  // the first field too
+        const auto at = out.find("\n" + name + "=");
         if (at == std::string::npos) return "<none>";
         const auto start = at + name.size() + 2;
-        return show.out.substr(start, show.out.find('\n', start) - start);
+        return out.substr(start, out.find('\n', start) - start);
     }
     std::filesystem::path sysfs_ = folder_ / "sys";
     std::filesystem::path record_ = folder_ / "zorvane_param.zvd";
