@@ -8,6 +8,10 @@
 #   lib/udev/rules.d             /dev/uinput for the user logged in at the seat
 include(GNUInstallDirs)
 
+# Installing and packaging take what the build made (./run package builds first); they do not
+# build every test and benchmark again on their own.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(ZP_APP_ID invalid.zorvanepen.ZorvanePen)
 set(ZP_DATA_DEST ${CMAKE_INSTALL_DATADIR}/zorvanepen)
 set(ZP_STAGE_DIR ${CMAKE_BINARY_DIR}/desktop)
@@ -64,8 +68,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ZorvanePen)
 set(CPACK_PACKAGE_CONTACT "ZorvanePen <dev@zorvanepen.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "write on a projected desktop with a light pen seen by a webcam")
-set(CPACK_PACKAGE_DESCRIPTION
-  "ZorvanePen turns a projected or displayed desktop into a pen-operated surface. A USB camera watches the screen, the pen's tip is a bright spot, and the program moves the pointer to where the pen touches. Alignment with a chessboard shown on the screen or with the pen, gain finding and tracking, on X11 and through uinput on Wayland sessions.")
+set(CPACK_PACKAGE_DESCRIPTION "ZorvanePen turns a projected or displayed desktop into a pen-operated\nsurface. A USB camera watches the screen, the pen's tip is a bright spot,\nand the program moves the pointer to where the pen touches: alignment with\na chessboard shown on the screen or with the pen, gain finding and\ntracking, on X11 and through uinput on Wayland sessions.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
