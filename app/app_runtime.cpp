@@ -4,6 +4,8 @@
 
 #include "app/pen_workflow_host.h"
 #include "app/waiting_workflows.h"
+#include "settings/data_files.h"
+#include "settings/param_fields.h"
 #include "text/language_module.h"
 #include "workflows/capture_sensor_tuning.h"
 #include "workflows/pen_workflows.h"
@@ -63,6 +65,28 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
     sensor_ = std::make_unique<CaptureSensorPort>(*backend_, desktop_, paramForCapture_,
                                                   *appMessages_, std::move(paths));
     app_ = std::make_unique<Application>(AppPorts{desktop_, *appMessages_, *sensor_, forwarding_});
+    appMessages_->SetCameraChooser([this](const std::vector<std::string>& cameras) {
+        return static_cast<int32_t>(desktop_.ChooseFromList(strings_.Text(text_id::kChooseSensorTitle),
+                                                            strings_.Text(text_id::kChooseSensorText), cameras,
+                                                            strings_.Text(text_id::kChooseSensorOk),
+                                                            strings_.Text(text_id::kChooseSensorCancel)));
+    });
+    sensor_->SetIdentitySaver([this](const SensorIdentity& identity) { return SaveSensorIdentity(identity); });
+}
+
+bool AppRuntime::SaveSensorIdentity(const SensorIdentity& identity) {
+    // The record as read at start-up with the camera's identity; written whole and atomically,
+    // so a failure leaves the old one in place.
+    ParamRecord updated = app_->Records().param;
+    const bool fits = SetParamField(updated, "sensorVidPid", identity.vidPid) == FieldStatus::Ok &&
+                      SetParamField(updated, "sensorUserName", identity.userName) == FieldStatus::Ok;
+    if (!fits || WriteParamRecord(kParamFileName, updated) != FileResult::Ok) {
+        appMessages_->ShowFileError(kParamFileName);
+        return false;
+    }
+    app_->Records().param = updated;
+    paramForCapture_ = updated;
+    return true;
 }
 
 AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,

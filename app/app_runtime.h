@@ -20,6 +20,7 @@
 #include "app/text_messages.h"
 #include "capture/device_backend.h"
 #include "capture/driver_setup.h"
+#include "capture/sensor_identity.h"
 #include "text/messages.h"
 #include "text/string_table.h"
 #include "workflows/pointer_output.h"
@@ -61,6 +62,9 @@ public:
 
 private:
     struct PenParts;
+
+    // A camera chosen at start-up in place of the missing sensor becomes the record's sensor.
+    bool SaveSensorIdentity(const SensorIdentity& identity);
 
     Desktop& desktop_;
     std::unique_ptr<DeviceBackend> backend_;

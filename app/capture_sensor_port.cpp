@@ -25,7 +25,7 @@ CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
 bool CaptureSensorPort::StartupCheck() {
     return SensorStartupCheck(capture_, param_, paths_, messages_, std::chrono::milliseconds(1000),
-                              receiverRequired_);
+                              receiverRequired_, saveIdentity_);
 }
 
 bool CaptureSensorPort::BuildGraph(FrameSink& sink) {
@@ -45,6 +45,8 @@ void CaptureSensorPort::Stop() {
 int32_t CaptureSensorPort::TickResponseMonitor() {
     // The reset is asked for on the main thread and done here, where the monitor lives.
     if (monitorResetPending_.exchange(false, std::memory_order_acq_rel)) monitor_.Reset();
+    // Judged against the rate the camera runs at, which a fast camera raises above 30.
+    monitor_.SetNominalRate(capture_.FrameRate());
     return monitor_.Tick();
 }
 

@@ -14,6 +14,7 @@
 #include "capture/graph_notify.h"
 #include "capture/response_monitor.h"
 #include "capture/sensor_capture.h"
+#include "capture/sensor_startup_check.h"
 #include "settings/records.h"
 #include "vision/frame_record.h"
 #include "vision/spot_finder.h"
@@ -33,6 +34,8 @@ public:
 
     bool StartupCheck() override;
     void SetReceiverRequired(bool required) override { receiverRequired_ = required; }
+    // Where a camera chosen in place of a missing sensor is saved; none: nothing is offered.
+    void SetIdentitySaver(SaveSensorIdentity save) { saveIdentity_ = std::move(save); }
     bool BuildGraph(FrameSink& sink) override;
     std::string ErrorText() const override { return capture_.ErrorText(); }
     void Stop() override;
@@ -62,6 +65,7 @@ private:
     FrameRecord frame_;
     SpotFinder finder_;
     bool receiverRequired_ = true;
+    SaveSensorIdentity saveIdentity_;
 };
 
 }  // namespace zp

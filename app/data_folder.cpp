@@ -17,7 +17,19 @@ fs::path DefaultUserDataFolder() {
     return fs::path(home != nullptr ? home : ".") / ".local" / "share" / "zorvanepen";
 }
 
-std::optional<fs::path> PrepareDataFolder(const DataFolderPlaces& places, std::string& error) {
+namespace {
+
+// Without these the program stops at start-up; the others it makes or does without.
+constexpr const char* kRequiredFiles[] = {kParamFileName, kBoardLayoutFileName, kLensTableFileName};
+
+void Note(std::vector<std::string>* problems, std::string line) {
+    if (problems != nullptr) problems->push_back(std::move(line));
+}
+
+}  // namespace
+
+std::optional<fs::path> PrepareDataFolder(const DataFolderPlaces& places, std::string& error,
+                                          std::vector<std::string>* problems) {
     std::error_code ec;
     if (!places.programFolder.empty() && fs::is_regular_file(places.programFolder / kParamFileName, ec)) {
         return places.programFolder;
@@ -34,7 +46,15 @@ std::optional<fs::path> PrepareDataFolder(const DataFolderPlaces& places, std::s
             if (fs::exists(target, ec)) continue;
             std::error_code copyError;
             fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, copyError);
+            if (copyError) Note(problems, "cannot copy " + entry.path().string() + ": " + copyError.message());
         }
+    } else if (!places.installedDefaults.empty()) {
+        Note(problems, "the installed defaults " + places.installedDefaults.string() + " are missing");
+    }
+    for (const char* name : kRequiredFiles) {
+        if (fs::exists(places.userDataFolder / name, ec)) continue;
+        Note(problems, (places.userDataFolder / name).string() + " is missing and there is no default " +
+                           (places.installedDefaults / name).string());
     }
     return places.userDataFolder;
 }

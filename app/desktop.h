@@ -248,6 +248,13 @@ public:
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
     virtual int RunDialog(DialogId dialog) = 0;
     virtual void OpenButtonTest() = 0;  // the pen-button test window
+    // A modal list to pick one entry from, with OK and Cancel: the index chosen, or -1.
+    virtual int ChooseFromList(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& entries, const std::string& okText,
+                               const std::string& cancelText) {
+        (void)title, (void)text, (void)entries, (void)okText, (void)cancelText;
+        return -1;
+    }
     // Opens a document with the desktop's default application. 0 on success, else a launch
     // error code (2 not found, 5 access denied, 31 no application, ...).
     virtual int OpenDocument(const std::string& path) = 0;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/app_messages.h"
 #include "capture/capture_messages.h"
@@ -48,6 +50,14 @@ public:
     void ShowDeviceNotAccessible(int32_t /*errorCode*/, const std::string& advice) override {
         messages_.ShowInternalError(advice);
     }
+    void ShowFailure(const std::string& detail) override { messages_.ShowInternalError(detail); }
+    int32_t ChooseCamera(const std::vector<std::string>& cameras) override {
+        return cameraChooser_ ? cameraChooser_(cameras) : -1;
+    }
+    // How ChooseCamera asks the user (the desktop's list choice).
+    void SetCameraChooser(std::function<int32_t(const std::vector<std::string>&)> chooser) {
+        cameraChooser_ = std::move(chooser);
+    }
     bool AskYesNo(int32_t id) override { return messages_.AskYesNo(id); }
     void ShowNumbered(int32_t id, MessageIcon icon) override {
         messages_.ShowNumbered(id, icon == MessageIcon::Hand ? box_style::kError : box_style::kInformation);
@@ -57,6 +67,7 @@ private:
     Messages& messages_;
     std::function<SystemAspectFigures()> aspect_;
     std::function<AccuracyFigures()> accuracy_;
+    std::function<int32_t(const std::vector<std::string>&)> cameraChooser_;
 };
 
 }  // namespace zp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zp {
 
@@ -28,6 +29,18 @@ public:
     virtual void ShowDeviceNotAccessible(int32_t errorCode, const std::string& advice) {
         (void)advice;
         ShowSystemError(errorCode);
+    }
+    // A failed step that has no system error code to show: the internal-error message with
+    // `detail` saying what went wrong. Fatal form.
+    virtual void ShowFailure(const std::string& detail) {
+        (void)detail;
+        ShowInternalError();
+    }
+    // The sensor is not plugged in but these cameras are: the index of the one the user chose
+    // to use instead, or -1 (Cancel, or nothing to ask with).
+    virtual int32_t ChooseCamera(const std::vector<std::string>& cameras) {
+        (void)cameras;
+        return -1;
     }
 };
 

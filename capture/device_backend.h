@@ -46,8 +46,8 @@ enum class PixelFormat : int32_t {
 // One capture capability: a pixel format at one discrete frame size, in the device's order.
 struct FormatCapability {
     FormatCapability() = default;
-    FormatCapability(PixelFormat f, int32_t w, int32_t h, uint32_t backendCode = 0)
-        : format(f), width(w), height(h), code(backendCode) {}
+    FormatCapability(PixelFormat f, int32_t w, int32_t h, uint32_t backendCode = 0, int32_t fastestRate = 0)
+        : format(f), width(w), height(h), code(backendCode), maxFramesPerSecond(fastestRate) {}
 
     PixelFormat format = PixelFormat::Other;
     int32_t width = 0;
@@ -55,6 +55,9 @@ struct FormatCapability {
     // The backend's own code of the format as the device listed it (V4L2: the fourcc, which
     // tells JPEG from MJPEG); 0 when the backend has none.
     uint32_t code = 0;
+    // The fastest frame rate the device offers at this format and size, whole frames a second;
+    // 0 when the device does not tell.
+    int32_t maxFramesPerSecond = 0;
 };
 
 // Delivered frames are always BGR24 and bottom-up (the first row in memory is the bottom row

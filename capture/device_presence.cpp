@@ -130,4 +130,17 @@ int32_t CheckDevicePresence(const fs::path& sysfsRoot, const std::string& vidPid
     return CheckDevicePresence(devices, vidPid);
 }
 
+bool DriverBound(const fs::path& sysfsRoot, const std::string& vidPid, const std::string& driver) {
+    std::vector<PresentDevice> devices;
+    int32_t errorCode = 0;
+    if (vidPid.empty() || !ListPresentDevices(sysfsRoot, devices, errorCode)) return false;
+    for (const PresentDevice& device : devices) {
+        if (UpperAscii(device.instanceId).find(vidPid) == std::string::npos) continue;
+        std::error_code error;
+        const fs::path target = fs::read_symlink(device.sysfsFolder / "driver", error);
+        if (!error && target.filename() == driver) return true;
+    }
+    return false;
+}
+
 }  // namespace zp

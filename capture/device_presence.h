@@ -32,4 +32,10 @@ enum PresenceResult : int32_t {
 int32_t CheckDevicePresence(const std::vector<PresentDevice>& devices, const std::string& vidPid);
 int32_t CheckDevicePresence(const std::filesystem::path& sysfsRoot, const std::string& vidPid, int32_t& errorCode);
 
+// True when an interface of the device carrying `vidPid` is bound to the kernel driver named
+// `driver` (its sysfs "driver" link ends in that name). A camera the UVC driver drives needs no
+// driver installation, whatever name it reports.
+bool DriverBound(const std::filesystem::path& sysfsRoot, const std::string& vidPid, const std::string& driver);
+inline constexpr const char* kUvcDriverName = "uvcvideo";
+
 }  // namespace zp

@@ -5,7 +5,8 @@
 namespace zp {
 
 namespace {
-constexpr double kSlowRate = 16.0;
+constexpr double kStandardRate = 30.0;
+constexpr double kSlowRateAtStandard = 16.0;
 constexpr int32_t kWindowsPerVerdict = 10;  // a verdict once more than ten windows closed
 constexpr int32_t kSlowWindowsForSlow = 8;
 
@@ -25,9 +26,13 @@ void ResponseMonitor::Reset() {
     windowStart_ = 0.0;
     frames_ = 0;
     verdict_ = kNoVerdict;
-    rate_ = 30.0;
+    rate_ = nominal_;
     slowWindows_ = 0;
     windows_ = 0;
+}
+
+void ResponseMonitor::SetNominalRate(double framesPerSecond) {
+    if (framesPerSecond > 0.0) nominal_ = framesPerSecond;
 }
 
 int32_t ResponseMonitor::Tick() {
@@ -40,7 +45,7 @@ int32_t ResponseMonitor::Tick() {
         frames_ = 0;
         windows_ += 1;
         windowStart_ = now_;
-        if (rate_ < kSlowRate) {
+        if (rate_ < kSlowRateAtStandard * nominal_ / kStandardRate) {
             slowWindows_ += 1;
         }
     }

@@ -14,6 +14,10 @@ public:
     explicit ResponseMonitor(std::function<double()> clockSeconds = {});
 
     void Reset();
+    // The rate the camera was asked for; a window is slow below the same share of it as 16 is
+    // of the standard 30. Takes effect at once and survives Reset.
+    void SetNominalRate(double framesPerSecond);
+    double NominalRate() const { return nominal_; }
     // Once at the start of every delivered frame, whether or not the frame is then used.
     int32_t Tick();
 
@@ -28,6 +32,7 @@ private:
     double windowStart_ = 0.0;
     int32_t frames_ = 0;
     int32_t verdict_ = 0;
+    double nominal_ = 30.0;
     double rate_ = 30.0;
     int32_t slowWindows_ = 0;
     int32_t windows_ = 0;

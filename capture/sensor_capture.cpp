@@ -38,8 +38,9 @@ bool SensorCapture::Fail(int32_t result, const char* message) {
     return false;
 }
 
-int32_t SensorCapture::OpenSensor(const SensorIdentity& identity) {
+int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAnyName) {
     TeardownGraph();
+    foundName_.clear();
     identity_ = identity;
     identityKnown_ = true;
     lastResult_ = kBackendOk;
@@ -60,13 +61,14 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity) {
         if (!ContainsNoCase(info.displayName, identity.vidPid)) {
             continue;
         }
+        foundName_ = info.friendlyName;
         if (info.openError != kBackendOk) {
             // There, but not for this user: not the same as a missing sensor.
             unopenablePath_ = info.path;
             Fail(info.openError, "Couldn't bind moniker to filter object.");
             return kSensorSystemError;
         }
-        if (DeviceNameMatches(info.friendlyName, info.productName, identity.userName)) {
+        if (acceptAnyName || DeviceNameMatches(info.friendlyName, info.productName, identity.userName)) {
             int32_t result = kBackendOk;
             device_ = backend_.OpenDevice(info, result);
             if (!device_) {
@@ -182,20 +184,34 @@ bool SensorCapture::ChooseFormat(int32_t width, int32_t height) {
     if (listed != kBackendOk) {
         return Fail(listed, "Can not find capture interface");
     }
-    // RGB24 before YUY2 before MJPG; within one format the first capability of that size.
+    // RGB24 before YUY2 before MJPG; within one format the first capability of that size. A
+    // capability offering the fast rate wins over them all, the fastest first, and runs at its
+    // own fastest rate.
     const PixelFormat passes[] = {PixelFormat::RGB24, PixelFormat::YUY2, PixelFormat::MJPG};
+    const FormatCapability* chosen = nullptr;
+    const FormatCapability* fastest = nullptr;
     for (const PixelFormat pass : passes) {
         for (const FormatCapability& cap : caps) {
             if (cap.format != pass || cap.width != width || cap.height != height) {
                 continue;
             }
-            // The answer is kept but does not stop the build.
-            lastResult_ = device_->SetFormat(cap, kRequestedFrameRate);
-            width_ = width;
-            height_ = height;
-            subtypeIndex_ = static_cast<int32_t>(pass);
-            return true;
+            if (chosen == nullptr) chosen = &cap;
+            if (cap.maxFramesPerSecond >= kFastFrameRate &&
+                (fastest == nullptr || cap.maxFramesPerSecond > fastest->maxFramesPerSecond)) {
+                fastest = &cap;
+            }
         }
+    }
+    if (chosen != nullptr) {
+        const FormatCapability& cap = fastest != nullptr ? *fastest : *chosen;
+        const int32_t rate = fastest != nullptr ? fastest->maxFramesPerSecond : kRequestedFrameRate;
+        // The answer is kept but does not stop the build.
+        lastResult_ = device_->SetFormat(cap, rate);
+        frameRate_.store(rate, std::memory_order_release);
+        width_ = width;
+        height_ = height;
+        subtypeIndex_ = static_cast<int32_t>(cap.format);
+        return true;
     }
     return Fail(1, "Can not find desire capture size.");
 }

@@ -3,6 +3,7 @@
 // owns every write to the sensor's image and camera settings.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,9 @@ enum GraphState : int32_t { kGraphIdle = 0, kGraphBuilt = 1, kGraphStopped = 2, 
 enum SubtypeIndex : int32_t { kSubtypeNone = 0, kSubtypeRGB24 = 1, kSubtypeYUY2 = 2, kSubtypeMJPG = 3 };
 
 inline constexpr int32_t kRequestedFrameRate = 30;
+// A camera that offers at least this rate at the frame size runs at its fastest rate there:
+// the pointer then lags the pen by fewer frame times.
+inline constexpr int32_t kFastFrameRate = 60;
 
 SensorIdentity SensorIdentityFromRecord(const ParamRecord& record);
 
@@ -52,7 +56,14 @@ public:
     // Part of the graph build waits for the camera to settle; tests shorten it.
     void SetSettleDelay(std::chrono::milliseconds delay) { settleDelay_ = delay; }
 
-    int32_t OpenSensor(const SensorIdentity& identity);
+    // acceptAnyName: the first device carrying the VID/PID text is opened whatever name it
+    // reports (a camera whose driver is known to be the right one).
+    int32_t OpenSensor(const SensorIdentity& identity, bool acceptAnyName = false);
+    // The name the device carrying the VID/PID text reported at the last OpenSensor; empty when
+    // none was found.
+    const std::string& FoundName() const { return foundName_; }
+    // The camera stack the sensor is looked for in.
+    DeviceBackend& Backend() { return backend_; }
     bool BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32_t width, int32_t height);
     bool RunGraph();
     bool StopGraph();
@@ -67,6 +78,9 @@ public:
     int32_t LastResult() const { return lastResult_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
+    // The frame rate asked of the camera at the last graph build (any thread; before a build,
+    // the standard rate).
+    int32_t FrameRate() const { return frameRate_.load(std::memory_order_acquire); }
     bool HasCompanion() const { return companionCount_ > 0; }
     bool CaptureDeviceBound() const { return device_ != nullptr; }
     // After OpenSensor answered kSensorSystemError because the sensor's device exists but
@@ -139,11 +153,13 @@ private:
     CameraControlTable cameraTable_{};
     SensorIdentity identity_;
     std::string unopenablePath_;
+    std::string foundName_;
     bool identityKnown_ = false;
     std::unique_ptr<CompanionGraph> companion_;
     int32_t companionCount_ = 0;
     bool channelOpen_ = false;
     std::chrono::milliseconds settleDelay_{300};
+    std::atomic<int32_t> frameRate_{kRequestedFrameRate};
 
     // Graph events come from the backend's threads and are read on the main thread.
     std::mutex eventLock_;

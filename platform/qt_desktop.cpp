@@ -22,6 +22,7 @@
 #include "platform/desktop_mouse_settings.h"
 #include "platform/document_types.h"
 #include "platform/key_codes.h"
+#include "platform/list_choice_dialog.h"
 #include "platform/process_priority.h"
 #include "platform/x11_connection_loss.h"
 #include "platform/x11_hot_key.h"
@@ -458,6 +459,22 @@ int QtDesktop::ShowMessageBox(const MessageBoxRequest& request) {
 int QtDesktop::RunDialog(DialogId dialog) {
     constexpr int kCancelled = 2;
     return dialogRunner_ ? dialogRunner_(dialog, mainWindow_) : kCancelled;
+}
+
+int QtDesktop::ChooseFromList(const std::string& title, const std::string& text,
+                              const std::vector<std::string>& entries, const std::string& okText,
+                              const std::string& cancelText) {
+    if (listAnswerer_) {
+        if (const std::optional<int> answer = listAnswerer_(entries)) return *answer;
+    }
+    return mainCall_.Run(
+        [this, title, text, entries, okText, cancelText] {
+            QStringList items;
+            for (const std::string& entry : entries) items.push_back(QString::fromStdString(entry));
+            return RunListChoiceDialog(mainWindow_, QString::fromStdString(title), QString::fromStdString(text), items,
+                                       QString::fromStdString(okText), QString::fromStdString(cancelText));
+        },
+        -1);
 }
 
 void QtDesktop::OpenButtonTest() {

@@ -81,6 +81,9 @@ public:
     // shows it; a value is the pressed button and the box is not shown, nullopt shows it.
     using MessageBoxAnswerer = std::function<std::optional<int>(const MessageBoxRequest&)>;
     void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) { answerer_ = std::move(answerer); }
+    // The same for ChooseFromList: a value is the chosen index (-1 Cancel), nullopt shows it.
+    using ListChoiceAnswerer = std::function<std::optional<int>(const std::vector<std::string>& entries)>;
+    void SetListChoiceAnswerer(ListChoiceAnswerer answerer) { listAnswerer_ = std::move(answerer); }
     // The length of one counted second of message-box countdowns (tests shorten it).
     void SetCountdownTickMs(int ms) { countdownTickMs_ = ms; }
 
@@ -129,6 +132,8 @@ public:
 
     int ShowMessageBox(const MessageBoxRequest& request) override;
     int RunDialog(DialogId dialog) override;
+    int ChooseFromList(const std::string& title, const std::string& text, const std::vector<std::string>& entries,
+                       const std::string& okText, const std::string& cancelText) override;
     void OpenButtonTest() override;
     int OpenDocument(const std::string& path) override;
 
@@ -192,6 +197,7 @@ private:
     mutable MouseSettingsHome mouseHome_ = MouseSettingsHome::None;
     std::function<QImage(const std::string&)> splashMaker_;
     MessageBoxAnswerer answerer_;
+    ListChoiceAnswerer listAnswerer_;
 
     // Raw pointers, cleared when the widget goes (DestroyMainWindow, or its owner's end).
     MainWindow* mainWindow_ = nullptr;

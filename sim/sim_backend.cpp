@@ -107,6 +107,8 @@ public:
     int32_t ListFormats(std::vector<FormatCapability>& out) override {
         if (state_->Unplugged()) return ENODEV;
         out = scenario_.device.formats;
+        // The simulated sensor runs at the scenario's rate whatever it is asked for.
+        for (FormatCapability& f : out) f.maxFramesPerSecond = static_cast<int32_t>(scenario_.timing.framesPerSecond + 0.5);
         return kBackendOk;
     }
 

@@ -177,6 +177,12 @@ constexpr Entry kEntries[] = {
     {21103, "Frames to press"},
     {21104, "Frames to release"},
     {21105, "Hold for a right click (ms, 0 never)"},
+
+    // Camera choice at start-up, when the sensor named in the settings is not plugged in.
+    {21200, "Choose the sensor"},
+    {21201, "The sensor named in the settings is not plugged in, but these cameras are. Choose the camera that watches the screen; it is kept as the sensor from now on."},
+    {21202, "Use this camera"},
+    {21203, "Cancel"},
 };
 
 StringTable MakeBuiltin() {

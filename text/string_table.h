@@ -48,6 +48,11 @@ inline constexpr int kFileError = 10003;
 inline constexpr int kCoverage = 10024;
 inline constexpr int kAccuracyReport = 20400;
 inline constexpr int kSystemAspect = 20401;
+// The camera choice offered at start-up in place of a missing sensor: title, text, buttons.
+inline constexpr int kChooseSensorTitle = 21200;
+inline constexpr int kChooseSensorText = 21201;
+inline constexpr int kChooseSensorOk = 21202;
+inline constexpr int kChooseSensorCancel = 21203;
 }  // namespace text_id
 
 }  // namespace zp

@@ -6,6 +6,7 @@
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -357,7 +358,7 @@ private:
             if (calls_.Ioctl(fd_, VIDIOC_ENUM_FRAMESIZES, &size) != 0) break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
                 out.push_back({format, static_cast<int32_t>(size.discrete.width), static_cast<int32_t>(size.discrete.height),
-                               fourcc});
+                               fourcc, FastestRate(fourcc, size.discrete.width, size.discrete.height)});
                 continue;
             }
             // A size range: offer the standard sensor size where it fits, then the largest.
@@ -366,11 +367,37 @@ private:
             const uint32_t stepH = s.step_height == 0 ? 1 : s.step_height;
             if (320 >= s.min_width && 320 <= s.max_width && (320 - s.min_width) % stepW == 0 && 240 >= s.min_height &&
                 240 <= s.max_height && (240 - s.min_height) % stepH == 0) {
-                out.push_back({format, 320, 240, fourcc});
+                out.push_back({format, 320, 240, fourcc, FastestRate(fourcc, 320, 240)});
             }
-            out.push_back({format, static_cast<int32_t>(s.max_width), static_cast<int32_t>(s.max_height), fourcc});
+            out.push_back({format, static_cast<int32_t>(s.max_width), static_cast<int32_t>(s.max_height), fourcc,
+                           FastestRate(fourcc, s.max_width, s.max_height)});
             break;
         }
+    }
+
+    // The shortest frame interval the driver lists for one format and size, as whole frames a
+    // second (rounded, so 1/30.0003 s reads 30); 0 when it lists none.
+    int32_t FastestRate(uint32_t fourcc, uint32_t width, uint32_t height) {
+        double fastest = 0.0;
+        const auto consider = [&fastest](const v4l2_fract& interval) {
+            if (interval.numerator == 0 || interval.denominator == 0) return;
+            fastest = std::max(fastest, static_cast<double>(interval.denominator) / interval.numerator);
+        };
+        for (uint32_t index = 0;; ++index) {
+            v4l2_frmivalenum interval{};
+            interval.index = index;
+            interval.pixel_format = fourcc;
+            interval.width = width;
+            interval.height = height;
+            if (calls_.Ioctl(fd_, VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) break;
+            if (interval.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
+                consider(interval.discrete);
+                continue;
+            }
+            consider(interval.stepwise.min);  // a range: its shortest interval
+            break;
+        }
+        return static_cast<int32_t>(fastest + 0.5);
     }
 
     int32_t ReadCurrentFormat() {

@@ -56,5 +56,32 @@ TEST_F(DataFolder, AUserFolderThatCannotBeMadeIsReported) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST_F(DataFolder, AMissingDefaultIsNamedAndTheOthersAreStillCopied) {
+    Write(places_.installedDefaults / "zorvane_param.zvd", "default");
+    Write(places_.installedDefaults / "zorvane_detector.zvd", "default");
+    std::string error;
+    std::vector<std::string> problems;
+    EXPECT_EQ(PrepareDataFolder(places_, error, &problems), places_.userDataFolder);
+    EXPECT_EQ(Read(places_.userDataFolder / "zorvane_param.zvd"), "default");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find((places_.installedDefaults / "zorvane_chbrd.zvd").string()), std::string::npos)
+        << problems[0];
+
+    // Once the user has the file, nothing is missing any more.
+    Write(places_.userDataFolder / "zorvane_chbrd.zvd", "mine");
+    problems.clear();
+    EXPECT_EQ(PrepareDataFolder(places_, error, &problems), places_.userDataFolder);
+    EXPECT_TRUE(problems.empty());
+}
+
+TEST_F(DataFolder, NoInstalledDefaultsAtAllIsNamed) {
+    fs::remove_all(places_.installedDefaults);
+    std::string error;
+    std::vector<std::string> problems;
+    EXPECT_EQ(PrepareDataFolder(places_, error, &problems), places_.userDataFolder);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find(places_.installedDefaults.string()), std::string::npos) << problems[0];
+}
+
 }  // namespace
 }  // namespace zp

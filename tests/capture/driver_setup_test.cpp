@@ -332,7 +332,18 @@ public:
         shown.push_back("not accessible " + std::to_string(code));
         advice = text;
     }
+    void ShowFailure(const std::string& detail) override {
+        shown.push_back("failure");
+        advice = detail;
+    }
+    int32_t ChooseCamera(const std::vector<std::string>& cameras) override {
+        offered = cameras;
+        shown.push_back("choose from " + std::to_string(cameras.size()));
+        return choice;
+    }
     bool answer = true;
+    int32_t choice = -1;
+    std::vector<std::string> offered;
     std::string advice;
     std::vector<std::string> shown;
 };
@@ -377,6 +388,10 @@ TEST_P(StartupCheck, Table) {
     paths.removeMachineAutorun = [this] { ++autorunRemovals; };
     EXPECT_EQ(SensorStartupCheck(engine, ParamRecord{}, paths, messages, std::chrono::milliseconds(0)), c.result);
     EXPECT_EQ(messages.shown, c.messages);
+    if (std::string(c.name) == "CompleteButForeignName") {
+        EXPECT_NE(messages.advice.find("\"Other Cam\""), std::string::npos) << messages.advice;
+        EXPECT_NE(messages.advice.find("\"USB2.0 VGA WebCam\""), std::string::npos) << messages.advice;
+    }
     if (c.openError == EACCES) {
         // Says which device, and what to do about it.
         EXPECT_NE(messages.advice.find("/dev/video0"), std::string::npos) << messages.advice;
@@ -395,12 +410,119 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"NotInstalledNo", true, true, "Zorvane", 0, false, true, false, false, {"ask 10013"}},
         StartupCase{"DamagedYes", true, true, "Other Cam", 23, true, true, true, false, {"ask 10014", "numbered 10018 info"}},
         StartupCase{"NoDriverFolder", true, true, "Zorvane", 0, false, false, true, false, {"ask 10013", "numbered 10017 hand"}},
-        StartupCase{"CompleteButForeignName", true, true, "Other Cam", 24, true, false, true, false, {"system 0"}},
+        StartupCase{"CompleteButForeignName", true, true, "Other Cam", 24, true, false, true, false, {"failure"}},
         StartupCase{"NotAccessible", true, true, "USB2.0 VGA WebCam", 0, false, false, true, false,
                     {"not accessible " + std::to_string(EACCES)}, EACCES},
         StartupCase{"CameraNameWithFunction", true, true, "USB2.0 VGA WebCam: USB2.0 VGA W", 0, false, false, true, true,
                     {}}),
     [](const ::testing::TestParamInfo<StartupCase>& p) { return std::string(p.param.name); });
+
+// A camera the UVC driver drives is the sensor whatever name it reports: no installation
+// question, no driver file touched. Without the driver bound, the installation flow stays.
+TEST_F(TempTree, ASensorBoundToTheUvcDriverNeedsNoInstallation) {
+    for (const bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "bound to uvcvideo" : "bound to no driver");
+        fs::remove_all(sysfs);
+        AddUsb("1-2", "05e1", "0500");
+        AddUsbInterface("1-2:1.0", "00");
+        AddHid("0003:7A19:5488.0001");
+        fs::create_directories(sysfs / "bus/usb/drivers/uvcvideo");
+        if (bound) fs::create_directory_symlink("../../../bus/usb/drivers/uvcvideo", sysfs / "bus/usb/devices/1-2:1.0/driver");
+        WriteFile(root / "install/driver/KX220CVd.inf", "[KX220Cam.Section]\nx=KX220Cam.Device,USB\\VID_05E1&PID_0500\n");
+        ScriptedBackend backend;
+        backend.AddCamera(ScriptedBackend::SensorScript("VID_05E1&PID_0500", "HD Webcam C270"));
+        SensorCapture engine(backend);
+        RecordingMessages messages;
+        messages.answer = false;
+        DriverSetupPaths paths;
+        paths.systemFolder = system;
+        paths.programFolder = program;
+        paths.sysfsRoot = sysfs;
+        EXPECT_EQ(SensorStartupCheck(engine, ParamRecord{}, paths, messages, std::chrono::milliseconds(0)), bound);
+        EXPECT_EQ(messages.shown, bound ? std::vector<std::string>{} : std::vector<std::string>{"ask 10013"});
+        EXPECT_EQ(engine.CaptureDeviceBound(), bound);
+        EXPECT_FALSE(fs::exists(system / "inf"));
+    }
+}
+
+// The record's sensor is not plugged in, another camera is: it is offered before the no-sensor
+// message; the one chosen is saved and start-up takes it; Cancel leaves today's message.
+class CameraChoice : public TempTree {
+protected:
+    void SetUp() override {
+        TempTree::SetUp();
+        AddUsb("1-4", "046d", "0825");
+        AddHid("0003:7A19:5488.0001");
+        backend.AddCamera(ScriptedBackend::SensorScript("VID_046D&PID_0825", "HD Webcam C270"));
+        backend.AddCamera(ScriptedBackend::SensorScript("VID_04F2&PID_B6D9", "Integrated Camera"));
+        paths.systemFolder = system;
+        paths.programFolder = program;
+        paths.sysfsRoot = sysfs;
+    }
+    bool Check() {
+        SensorCapture engine(backend);
+        const bool ready = SensorStartupCheck(engine, ParamRecord{}, paths, messages, std::chrono::milliseconds(0), true,
+                                              [this](const SensorIdentity& identity) {
+                                                  saved.push_back(identity);
+                                                  return saveWorks;
+                                              });
+        opened = engine.CaptureDeviceBound();
+        return ready;
+    }
+    ScriptedBackend backend;
+    DriverSetupPaths paths;
+    RecordingMessages messages;
+    std::vector<SensorIdentity> saved;
+    bool saveWorks = true;
+    bool opened = false;
+};
+
+TEST_F(CameraChoice, TheChosenCameraIsSavedAndBecomesTheSensor) {
+    messages.choice = 0;
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"choose from 2"});
+    ASSERT_EQ(messages.offered.size(), 2u);
+    EXPECT_NE(messages.offered[0].find("HD Webcam C270"), std::string::npos) << messages.offered[0];
+    EXPECT_NE(messages.offered[0].find("VID_046D&PID_0825"), std::string::npos) << messages.offered[0];
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].vidPid, "VID_046D&PID_0825");
+    EXPECT_EQ(saved[0].userName, "HD Webcam C270");
+    EXPECT_EQ(saved[0].defaultName, "Zorvane");
+    EXPECT_TRUE(opened);
+}
+
+TEST_F(CameraChoice, CancelShowsTheNoSensorMessageAndSavesNothing) {
+    messages.choice = -1;
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"choose from 2", "fatal 10011"}));
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(CameraChoice, AChosenCameraThatIsNotOnTheBusEndsWithTheNoSensorMessageAfterOneOffer) {
+    messages.choice = 1;  // the integrated camera: its USB device is not in the tree
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"choose from 2", "fatal 10011"}));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].vidPid, "VID_04F2&PID_B6D9");
+}
+
+TEST_F(CameraChoice, ARecordThatCannotBeWrittenEndsStartUpWithoutTheNoSensorMessage) {
+    messages.choice = 0;
+    saveWorks = false;
+    EXPECT_FALSE(Check());
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"choose from 2"});
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(CameraChoice, NothingIsOfferedWithoutOtherCamerasOrWithoutASaver) {
+    ScriptedBackend empty;
+    SensorCapture engine(empty);
+    EXPECT_FALSE(SensorStartupCheck(engine, ParamRecord{}, paths, messages, std::chrono::milliseconds(0), true,
+                                    [](const SensorIdentity&) { return true; }));
+    SensorCapture withCameras(backend);
+    EXPECT_FALSE(SensorStartupCheck(withCameras, ParamRecord{}, paths, messages, std::chrono::milliseconds(0)));
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"fatal 10011", "fatal 10011"}));
+}
 
 }  // namespace
 }  // namespace zp

@@ -296,6 +296,19 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
         }
         return fail(EINVAL);
     }
+    case VIDIOC_ENUM_FRAMEINTERVALS: {
+        auto* iv = static_cast<v4l2_frmivalenum*>(arg);
+        for (const FakeFormat& f : offered) {
+            if (f.fourcc != iv->pixel_format) continue;
+            const bool sized = std::find(f.sizes.begin(), f.sizes.end(), std::make_pair(iv->width, iv->height)) != f.sizes.end();
+            if (!sized || iv->index >= f.rates.size()) return fail(EINVAL);
+            iv->type = V4L2_FRMIVAL_TYPE_DISCRETE;
+            iv->discrete.numerator = 1;
+            iv->discrete.denominator = f.rates[iv->index];
+            return 0;
+        }
+        return fail(EINVAL);
+    }
     case VIDIOC_S_FMT: {
         auto* f = static_cast<v4l2_format*>(arg);
         if (node.streaming || !node.buffers.empty()) return fail(EBUSY);

@@ -24,6 +24,9 @@ struct FakeFormat {
     uint32_t fourcc;
     std::vector<std::pair<uint32_t, uint32_t>> sizes;
     bool emulated = false;
+    // Frame rates offered at every size, as discrete intervals 1/rate; none: the driver lists no
+    // intervals (VIDIOC_ENUM_FRAMEINTERVALS answers EINVAL).
+    std::vector<uint32_t> rates = {};
 };
 
 struct FakeControl {

@@ -87,6 +87,41 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"NoCapabilities", {}, false, kSubtypeNone, {}}),
     [](const ::testing::TestParamInfo<FormatCase>& p) { return std::string(p.param.name); });
 
+// A camera offering 60 frames a second or more at 320 x 240 runs at its fastest rate there,
+// even in a format later in the order; one that does not runs at 30 in the usual format.
+struct RateCase {
+    const char* name;
+    std::vector<FormatCapability> formats;
+    PixelFormat chosen;
+    int32_t rate;
+};
+
+class RateChoice : public GraphFixture, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateChoice, FastCamerasRunAtTheirFastestRate) {
+    const RateCase& c = GetParam();
+    ScriptedCameraScript script = ScriptedBackend::SensorScript();
+    script.formats = c.formats;
+    AddSensor(script);
+    EXPECT_EQ(capture.FrameRate(), 30);  // before any build
+    ASSERT_TRUE(OpenAndBuild());
+    EXPECT_EQ(sensor->ChosenFormat().format, c.chosen);
+    EXPECT_EQ(sensor->ChosenFrameRate(), c.rate);
+    EXPECT_EQ(capture.FrameRate(), c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateChoice,
+    ::testing::Values(
+        RateCase{"RatesUnknown", {{PF::YUY2, 320, 240}, {PF::MJPG, 320, 240}}, PF::YUY2, 30},
+        RateCase{"ThirtyOnly", {{PF::YUY2, 320, 240, 0, 30}, {PF::MJPG, 320, 240, 0, 30}}, PF::YUY2, 30},
+        RateCase{"FiftyIsNotFast", {{PF::YUY2, 320, 240, 0, 30}, {PF::MJPG, 320, 240, 0, 50}}, PF::YUY2, 30},
+        RateCase{"SixtyInMJPG", {{PF::YUY2, 320, 240, 0, 30}, {PF::MJPG, 320, 240, 0, 60}}, PF::MJPG, 60},
+        RateCase{"FastestWins", {{PF::YUY2, 320, 240, 0, 60}, {PF::MJPG, 320, 240, 0, 120}}, PF::MJPG, 120},
+        RateCase{"TieKeepsTheFormatOrder", {{PF::MJPG, 320, 240, 0, 60}, {PF::YUY2, 320, 240, 0, 60}}, PF::YUY2, 60},
+        RateCase{"FastOnlyAtAnotherSize", {{PF::YUY2, 320, 240, 0, 30}, {PF::MJPG, 640, 480, 0, 90}}, PF::YUY2, 30}),
+    [](const ::testing::TestParamInfo<RateCase>& p) { return std::string(p.param.name); });
+
 TEST_F(GraphFixture, BuildWhileRunningBuildsNothing) {
     AddSensor();
     ScriptedCameraScript other = ScriptedBackend::SensorScript("VID_3F0C&PID_0001", "Other");

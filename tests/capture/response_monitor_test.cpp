@@ -1,6 +1,10 @@
 // The frame-rate verdict over eleven one-second windows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "capture/response_monitor.h"
 
 namespace zp {
@@ -48,6 +52,24 @@ TEST(ResponseMonitor, SixteenExactlyIsNotSlow) {
     ASSERT_EQ(verdicts.size(), 1u);
     EXPECT_EQ(verdicts[0], ResponseMonitor::kNormal);
     EXPECT_DOUBLE_EQ(monitor.MeasuredRate(), 16.0);
+}
+
+// At a camera's faster rate the monitor judges against that rate: 25 frames a second is slow
+// for a 60 fps camera (below 32) and normal for a 30 fps one.
+TEST(ResponseMonitor, JudgesAgainstTheRateInUse) {
+    for (const auto& [nominal, frames, verdict] : {std::tuple{60.0, 25, ResponseMonitor::kSlow},
+                                                    std::tuple{60.0, 32, ResponseMonitor::kNormal},
+                                                    std::tuple{30.0, 25, ResponseMonitor::kNormal}}) {
+        SCOPED_TRACE(std::to_string(nominal) + " fps nominal, " + std::to_string(frames) + " delivered");
+        FakeClock clock;
+        ResponseMonitor monitor(clock.Reader());
+        monitor.SetNominalRate(nominal);
+        monitor.Reset();  // the rate in use survives a reset
+        EXPECT_DOUBLE_EQ(monitor.MeasuredRate(), nominal);
+        const auto verdicts = Feed(monitor, clock, std::vector<int>(11, frames));
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(verdicts[0], verdict);
+    }
 }
 
 struct VerdictCase {

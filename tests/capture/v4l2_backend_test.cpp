@@ -90,6 +90,38 @@ TEST(V4l2Enumeration, NativeFormatsOnlyInDeviceOrder) {
     EXPECT_EQ(camera.OpenFds(), 0);
 }
 
+// The frame intervals the driver lists give each capability its fastest rate; a camera with
+// 60 frames a second at 320 x 240 is asked for 60.
+TEST(V4l2Rates, FastestListedIntervalIsTheCapabilitysRate) {
+    FakeUvcCamera camera;
+    camera.formats = {{V4L2_PIX_FMT_YUYV, {{640, 480}, {320, 240}}, false, {30, 15}},
+                      {V4L2_PIX_FMT_MJPEG, {{320, 240}}, false, {30, 60, 15}}};
+    V4l2Backend backend(camera);
+    std::vector<VideoDeviceInfo> devices;
+    ASSERT_EQ(backend.EnumerateDevices(devices), kBackendOk);
+    ASSERT_FALSE(devices.empty());
+    int32_t result = 0;
+    auto device = backend.OpenDevice(devices[0], result);
+    ASSERT_NE(device, nullptr);
+    std::vector<FormatCapability> caps;
+    ASSERT_EQ(device->ListFormats(caps), kBackendOk);
+    ASSERT_EQ(caps.size(), 3u);
+    EXPECT_EQ(caps[0].maxFramesPerSecond, 30);
+    EXPECT_EQ(caps[1].maxFramesPerSecond, 30);
+    EXPECT_EQ(caps[2].format, PixelFormat::MJPG);
+    EXPECT_EQ(caps[2].maxFramesPerSecond, 60);
+    device.reset();
+
+    test::RecordingSink sink;
+    SensorCapture capture(backend);
+    capture.SetSettleDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady);
+    ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240)) << capture.ErrorText();
+    EXPECT_EQ(camera.chosenFourcc(), static_cast<uint32_t>(V4L2_PIX_FMT_MJPEG));
+    EXPECT_EQ(camera.chosenRateDenominator(), 60u);
+    capture.TeardownGraph();
+}
+
 struct PictureCase {
     const char* name;
     std::vector<test::FakeFormat> formats;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -312,6 +315,41 @@ TEST_F(QtDesktopTest, MeasuresTextInTheWindowFont) {
     EXPECT_GT(one.width, 0);
     EXPECT_EQ(one.height, desktop.TextLineHeight());
     EXPECT_EQ(two.height, 2 * desktop.TextLineHeight());
+}
+
+// The list offered in place of a missing sensor: the entries in order, the first selected,
+// OK answers the selected one, Cancel -1; an answerer (the simulator) replaces the dialog.
+TEST_F(QtDesktopTest, ListChoiceAnswersTheSelectedEntryOrMinusOne) {
+    struct Case {
+        int row;        // selected before the button
+        bool ok;
+        int expected;
+    };
+    for (const Case& c : {Case{1, true, 1}, Case{-1, true, 0}, Case{1, false, -1}}) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose"));
+            auto* list = dialog->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) seen.push_back(list->item(i)->text());
+            if (c.row >= 0) list->setCurrentRow(c.row);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Use"));
+            buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        EXPECT_EQ(desktop.ChooseFromList("Choose", "Which camera?", {"Cam A (VID_0001&PID_0002)", "Cam B"}, "Use", "Cancel"),
+                  c.expected);
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("Cam A (VID_0001&PID_0002)"), QStringLiteral("Cam B")}));
+    }
+    EXPECT_EQ(desktop.ChooseFromList("Choose", "Which camera?", {}, "Use", "Cancel"), -1);
+
+    desktop.SetListChoiceAnswerer([](const std::vector<std::string>& entries) -> std::optional<int> {
+        return static_cast<int>(entries.size()) - 1;
+    });
+    EXPECT_EQ(desktop.ChooseFromList("Choose", "Which camera?", {"a", "b", "c"}, "Use", "Cancel"), 2);
 }
 
 }  // namespace

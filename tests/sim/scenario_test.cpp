@@ -231,7 +231,7 @@ TEST(ShippedLenses, DefaultLensIsInTheDefaultTableAndTheUnknownOneIsNot) {
     if (!found) GTEST_SKIP() << "no zorvane_detector.zvd in ZP_BIN_DIR (build zp_default_data)";
     ASSERT_FALSE(table.empty());
     for (const char* name : {"default", "wide_1080p", "stretched_16x9", "portrait", "hot_spot", "light_change",
-                             "noisy", "unplug"}) {
+                             "noisy", "unplug", "fast_camera"}) {
         EXPECT_TRUE(InTable(test::LoadShipped(name).lens, table)) << name;
     }
     EXPECT_FALSE(InTable(test::LoadShipped("unknown_lens").lens, table));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/app_runtime.h"
 #include "app/data_folder.h"
@@ -39,8 +40,11 @@ std::optional<fs::path> ChooseDataFolder(const fs::path& given, const fs::path& 
     places.userDataFolder = DefaultUserDataFolder();
     places.installedDefaults = programFolder.parent_path() / "share" / "zorvanepen";
     std::string error;
-    auto folder = PrepareDataFolder(places, error);
+    std::vector<std::string> problems;
+    auto folder = PrepareDataFolder(places, error, &problems);
     if (!folder) std::fprintf(stderr, "zorvanepen: no data folder: %s\n", error.c_str());
+    // The start-up then names the first file it cannot read in its message box.
+    for (const std::string& problem : problems) std::fprintf(stderr, "zorvanepen: %s\n", problem.c_str());
     return folder;
 }
 

@@ -6,6 +6,7 @@
 #include "settings/data_files.h"
 #include "settings/record_codec.h"
 #include "tests/settings/run_program.h"
+#include "tests/support/camera_sysfs.h"
 
 namespace zp {
 namespace {
@@ -110,6 +111,90 @@ TEST_F(ParamTool, ShowOfAnUnreadableFileNamesItAndTheResult) {
     EXPECT_EQ(unnamedRun.exitCode, 0);
     EXPECT_NE(unnamedRun.err.find("result 4"), std::string::npos);
     EXPECT_NE(unnamedRun.out.find("companyName=\n"), std::string::npos);
+}
+
+// Two webcams in a sysfs tree: one offers 320 x 240 (60 fps in MJPEG), the other only HD.
+class CameraCommands : public ParamTool {
+protected:
+    void SetUp() override {
+        ParamTool::SetUp();
+        if (IsSkipped()) return;
+        test::WriteSysfsCamera(sysfs_, {"1-2", "046d", "0825", "HD Webcam C270", "A1B2C3", 0,
+                                        {{"YUY2", {{640, 480}, {320, 240}}, {30}}, {"MJPG", {{320, 240}}, {30, 60}}}});
+        test::WriteSysfsCamera(sysfs_, {"3-1", "04f2", "b6d9", "Integrated Camera", "", 2, {{"MJPG", {{1280, 720}}, {30}}}});
+        ASSERT_EQ(Run({"write", record_.string(), "companyName=Zorvane", "productName=Pennix 100", "frequency=50"}).exitCode, 0);
+    }
+    std::string Field(const std::string& name) {
+        const std::string out = "\n" + Run({"show", record_.string()}).out;  // the first field too
+        const auto at = out.find("\n" + name + "=");
+        if (at == std::string::npos) return "<none>";
+        const auto start = at + name.size() + 2;
+        return out.substr(start, out.find('\n', start) - start);
+    }
+    std::filesystem::path sysfs_ = folder_ / "sys";
+    std::filesystem::path record_ = folder_ / "zorvane_param.zvd";
+};
+
+TEST_F(CameraCommands, CamerasListsNodeNameIdsInstanceAndTheSensorSize) {
+    const auto run = Run({"cameras", "--sysfs", sysfs_.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "1  /dev/video0  HD Webcam C270\n"
+              "   USB 046d:0825  instance USB\\VID_046D&PID_0825\\A1B2C3\n"
+              "   320 x 240: YUYV 30 fps, MJPG 60 fps\n"
+              "2  /dev/video2  Integrated Camera\n"
+              "   USB 04f2:b6d9  instance USB\\VID_04F2&PID_B6D9\\3-1\n"
+              "   320 x 240: not offered (this camera cannot serve as the sensor)\n");
+
+    const auto none = Run({"cameras", "--sysfs", (folder_ / "empty").string()});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_EQ(none.out, "No video capture device found.\n");
+}
+
+TEST_F(CameraCommands, UseWritesTheCamerasIdentityAndKeepsTheOtherFields) {
+    struct Case {
+        const char* camera;
+        const char* vidPid;
+        const char* name;
+        bool warns;  // no 320 x 240
+    };
+    for (const Case& c : {Case{"/dev/video0", "VID_046D&PID_0825", "HD Webcam C270", false},
+                          Case{"04f2:b6d9", "VID_04F2&PID_B6D9", "Integrated Camera", true},
+                          Case{"1", "VID_046D&PID_0825", "HD Webcam C270", false}}) {
+        SCOPED_TRACE(c.camera);
+        const auto run = Run({"use", c.camera, record_.string(), "--sysfs", sysfs_.string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(Field("sensorVidPid"), c.vidPid);
+        EXPECT_EQ(Field("sensorUserName"), c.name);
+        EXPECT_EQ(Field("sensorDefName"), "Zorvane");
+        EXPECT_EQ(Field("frequency"), "50");
+        EXPECT_EQ(Field("productName"), "Pennix 100");
+        EXPECT_EQ(run.err.find("does not offer 320 x 240") != std::string::npos, c.warns) << run.err;
+    }
+}
+
+TEST_F(CameraCommands, UseRefusesUnknownCamerasAndBadFormsWithoutWriting) {
+    const std::vector<uint8_t> before = test::ReadBytes(record_);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    for (const Case& c : {Case{{"use", "/dev/video7", record_.string()}, 1}, Case{{"use", "1234:abcd", record_.string()}, 1},
+                          Case{{"use", "3", record_.string()}, 1}, Case{{"use", "webcam", record_.string()}, 2},
+                          Case{{"use"}, 2}, Case{{"use", "1", record_.string(), "extra"}, 2},
+                          Case{{"use", "1", record_.string(), "--sysfs"}, 2},
+                          Case{{"use", "1", (folder_ / "missing.zvd").string()}, 1}}) {
+        std::vector<std::string> args = c.args;
+        if (args.back() != "--sysfs") {
+            args.push_back("--sysfs");
+            args.push_back(sysfs_.string());
+        }
+        const auto run = Run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1 % c.args.size()];
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(test::ReadBytes(record_), before);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.zvd"));
 }
 
 }  // namespace

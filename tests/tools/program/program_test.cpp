@@ -18,6 +18,8 @@
 #include "platform/desktop_windows.h"
 #include "platform/qt_desktop.h"
 #include "settings/data_files.h"
+#include "settings/wide_text.h"
+#include "tests/support/camera_sysfs.h"
 #include "tests/tools/program/program_fixture.h"
 #include "text/language_module.h"
 
@@ -61,6 +63,74 @@ TEST_F(ProgramTest, StartsIntoAutoAlignmentAndCtrlAltXEndsWithZero) {
     EXPECT_EQ(boxes.back().style, box::kCloseQuestion);
     EXPECT_TRUE(shutDown_);
     EXPECT_EQ(streamingAtExit_, 0);
+}
+
+// The record's sensor is not plugged in, a C270 webcam and the pen's receiver are. Start-up
+// offers the webcam before its no-sensor message; choosing it writes it into the record and
+// the program starts on it, Cancel ends with the no-sensor message and leaves the record alone.
+class CameraChoiceAtStartUp : public ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        const fs::path sysfs = DataFolder().parent_path() / "sys-webcam";
+        WriteSysfsCamera(sysfs, {"1-4", "046d", "0825", "HD Webcam C270", "", 0, {{"YUY2", {{320, 240}}, {30}}}});
+        WriteSysfsReceiver(sysfs);
+        Environment().sysfsRoot = sysfs;
+        Environment().makeBackend = [this] {
+            auto backend = std::make_unique<ScriptedBackend>();
+            ScriptedCameraScript script = ScriptedBackend::SensorScript("VID_046D&PID_0825", "HD Webcam C270");
+            script.frame.assign(320 * 240 * 3, 40);
+            script.frameInterval = std::chrono::microseconds(2000);
+            camera_ = backend->AddCamera(script);
+            return backend;
+        };
+        Environment().beforeStart = [this](ProgramParts& parts) {
+            parts.desktop.SetListChoiceAnswerer([this](const std::vector<std::string>& entries) -> std::optional<int> {
+                offered.push_back(entries);
+                return choice;
+            });
+        };
+    }
+    ParamRecord Record() {
+        ParamRecord record;
+        EXPECT_EQ(ReadParamRecord(DataFolder() / kParamFileName, record), FileResult::Ok);
+        return record;
+    }
+    int choice = 0;
+    std::vector<std::vector<std::string>> offered;
+};
+
+TEST_F(CameraChoiceAtStartUp, TheChosenWebcamIsWrittenIntoTheRecordAndStartUpGoesOn) {
+    bool closeAsked = false;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!WaitingForUserInAutoAlignment(parts) || parts.desktop.Window() == nullptr) return false;
+        if (!closeAsked) {
+            closeAsked = true;
+            PostKey(parts.desktop.Window()->Client(), Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        }
+        return false;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(started_);
+    EXPECT_TRUE(closeAsked);
+    ASSERT_EQ(offered.size(), 1u);
+    ASSERT_EQ(offered[0].size(), 1u);
+    EXPECT_NE(offered[0][0].find("HD Webcam C270"), std::string::npos) << offered[0][0];
+    EXPECT_FALSE(SawBoxStartingWith("#10011"));
+    const ParamRecord record = Record();
+    EXPECT_EQ(ToUtf8(record.sensorVidPid), "VID_046D&PID_0825");
+    EXPECT_EQ(ToUtf8(record.sensorUserName), "HD Webcam C270");
+    EXPECT_EQ(ToUtf8(record.productName), "Pennix 100");  // the rest of the record kept
+}
+
+TEST_F(CameraChoiceAtStartUp, CancelEndsWithTheNoSensorMessageAndKeepsTheRecord) {
+    choice = -1;
+    const int code = Run([](ProgramParts&) { return false; });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(started_);
+    EXPECT_EQ(offered.size(), 1u);
+    EXPECT_TRUE(SawBoxStartingWith("#10011\n\n" + ActiveStringTable().Text(10011)));
+    EXPECT_EQ(ToUtf8(Record().sensorVidPid), "VID_05E1&PID_0500");
 }
 
 TEST_F(ProgramTest, CancellingTheCloseQuestionKeepsTheProgramRunning) {

@@ -135,6 +135,15 @@ TEST_F(FullRun, TiltedProjectorIsFollowedByThePlaneMapping) {
     EXPECT_GT(json["pointer"]["measured"].get<int>(), 100);
 }
 
+// A camera at 60 frames a second: the program runs it there and meets the default expectations,
+// with the frame-rate monitor judging against 60 rather than 30.
+TEST_F(FullRun, FastCameraMeetsTheDefaultExpectations) {
+    const nlohmann::json json = RunShipped("fast_camera");
+    EXPECT_EQ(json["passed"], true) << json.dump(2);
+    EXPECT_EQ(json["final_mode"], 8);
+    EXPECT_LE(json["pointer"]["mean"].get<double>(), 1.5) << json.dump(2);
+}
+
 // Stray light over much of the screen: gain finding gives up, the program idles, and the report
 // still lists the hot spots gain finding found (the program empties its list when it shuts down).
 TEST_F(FullRun, TooManyHotSpotsEndsIdleAndReportsThem) {
