@@ -420,6 +420,8 @@ int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
     }
     // On the heap: the owner may be destroyed while the box runs, and takes the box with it.
     QPointer<MessageBox> box = new MessageBox(options);
+    // Which message it shows, for whoever watches the boxes (the simulator's scripted user).
+    box->setProperty("messageId", request.messageId);
     openBoxes_.insert(box.data());
     MessageBox* raw = box.data();
     const int result = box->exec();

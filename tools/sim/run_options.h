@@ -15,6 +15,10 @@ struct RunOptions {
     std::string screenshots;
     bool gui = false;
     bool xtest = false;
+    // --duration: the run's length in simulated seconds, in place of the scenario's.
+    std::optional<double> duration;
+    // --soak: a long run keeps no per-move or per-frame records, so its memory is the program's.
+    bool soak = false;
 };
 
 // The options, or none with exitCode set (the problem is on standard error).
