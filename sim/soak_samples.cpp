@@ -126,18 +126,24 @@ cv::Mat DrawSoakPlot(const std::vector<SoakSample>& samples, const SoakLimits& l
         const Column& column = columns[c];
         const int top = kTop + c * (kPanel + kGap);
         const int bottom = top + kPanel;
+        // Scaled to the judged samples (after the warm-up, when there are any), so that a
+        // growth of a megabyte shows; the start-up's climb runs off the panel's bottom.
         double lo = 0, hi = 1;
-        if (!samples.empty()) {
-            lo = hi = column.value(samples.front());
-            for (const SoakSample& s : samples) {
-                lo = std::min(lo, column.value(s));
-                hi = std::max(hi, column.value(s));
-            }
+        bool first = true;
+        const bool anyJudged = !samples.empty() && samples.back().seconds >= limits.warmUpSeconds;
+        for (const SoakSample& s : samples) {
+            if (anyJudged && s.seconds < limits.warmUpSeconds) continue;
+            lo = first ? column.value(s) : std::min(lo, column.value(s));
+            hi = first ? column.value(s) : std::max(hi, column.value(s));
+            first = false;
         }
-        const double pad = std::max((hi - lo) * 0.1, c == 0 ? 1.0 : 1.0);
-        lo -= pad;
+        const double pad = std::max((hi - lo) * 0.2, 1.0);
+        lo = std::max(0.0, lo - pad);
         hi += pad;
-        auto yOf = [&](double value) { return bottom - static_cast<int>((value - lo) / (hi - lo) * kPanel + 0.5); };
+        auto yOf = [&](double value) {
+            const int y = bottom - static_cast<int>((value - lo) / (hi - lo) * kPanel + 0.5);
+            return std::clamp(y, top, bottom);
+        };
         cv::rectangle(plot, {kLeft, top}, {xOf(std::min(limits.warmUpSeconds, end)), bottom},
                       cv::Scalar(235, 235, 235), cv::FILLED);
         cv::rectangle(plot, {kLeft, top}, {kLeft + plotWidth, bottom}, cv::Scalar(0, 0, 0), 1);

@@ -14,7 +14,7 @@ namespace {
 
 // One sample each 10 s for `minutes`, resident memory rising by `kbPerSample` after the first
 // minute, descriptors and threads steady.
-std::vector<SoakSample> Run(int minutes, int64_t kbPerSample, int64_t fds = 40) {
+std::vector<SoakSample> SampledRun(int minutes, int64_t kbPerSample, int64_t fds = 40) {
     std::vector<SoakSample> samples;
     for (int i = 0; i <= minutes * 6; ++i) {
         const int64_t grown = i > 6 ? (i - 6) * kbPerSample : 0;
@@ -58,31 +58,31 @@ TEST(SoakSamples, GrowthAfterTheFirstMinuteAgainstTheLimits) {
         std::vector<SoakSample> samples;
         bool passes;
     } cases[] = {
-        {"steady", Run(5, 0), true},
+        {"steady", SampledRun(5, 0), true},
         // The end (the middle of the last three, sample 29) lies 23 samples after the baseline
         // (sample 6): 23 x 85 = 1955 kB is within 2048, 23 x 100 = 2300 kB is not.
-        {"just within", Run(5, 85), true},
-        {"a slow leak", Run(5, 100), false},
+        {"just within", SampledRun(5, 85), true},
+        {"a slow leak", SampledRun(5, 100), false},
     };
     for (const auto& c : cases) {
         const SoakVerdict v = JudgeSoak(c.samples, limits);
         EXPECT_TRUE(v.judged) << c.name;
         EXPECT_EQ(v.failures.empty(), c.passes) << c.name;
     }
-    const SoakVerdict leak = JudgeSoak(Run(5, 100), limits);
+    const SoakVerdict leak = JudgeSoak(SampledRun(5, 100), limits);
     EXPECT_DOUBLE_EQ(leak.baseline.seconds, 60.0);
     EXPECT_EQ(leak.rssGrowthKb, 23 * 100);
 }
 
 TEST(SoakSamples, APassingPeakDoesNotCountALastingGrowthDoes) {
     const SoakLimits limits;
-    std::vector<SoakSample> peak = Run(5, 0);
+    std::vector<SoakSample> peak = SampledRun(5, 0);
     peak[20].rssKb += 50000;  // a big picture held for a moment
     peak.back().fds += 1;     // a data file open while the last sample was taken
     peak.back().rssKb -= 30000;  // and the memory the program gave back as it shut down
     EXPECT_TRUE(JudgeSoak(peak, limits).failures.empty());
 
-    std::vector<SoakSample> leak = Run(5, 0);
+    std::vector<SoakSample> leak = SampledRun(5, 0);
     for (std::size_t i = 25; i < leak.size(); ++i) leak[i].fds += 1;  // one descriptor never closed
     const SoakVerdict v = JudgeSoak(leak, limits);
     ASSERT_EQ(v.failures.size(), 1u);
@@ -90,13 +90,13 @@ TEST(SoakSamples, APassingPeakDoesNotCountALastingGrowthDoes) {
 }
 
 TEST(SoakSamples, TooShortARunIsNotPassed) {
-    const SoakVerdict v = JudgeSoak(Run(1, 0), SoakLimits{});
+    const SoakVerdict v = JudgeSoak(SampledRun(1, 0), SoakLimits{});
     EXPECT_FALSE(v.judged);
     EXPECT_FALSE(v.failures.empty());
 }
 
 TEST(SoakSamples, PlotHasThreePanelsWithTheirCurves) {
-    const cv::Mat plot = DrawSoakPlot(Run(5, 90), SoakLimits{});
+    const cv::Mat plot = DrawSoakPlot(SampledRun(5, 90), SoakLimits{});
     ASSERT_FALSE(plot.empty());
     EXPECT_EQ(plot.type(), CV_8UC3);
     // Each column's own colour shows up somewhere (memory blue-ish, descriptors red, threads green).
