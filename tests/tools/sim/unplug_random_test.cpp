@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 using zp::test::Env;
 using zp::test::ReadText;
 
-constexpr int kMoments = 4;
-// The default scenario tracks from about 30 s; a little beyond it covers tracking too.
-constexpr double kLatestMoment = 36.0;
+constexpr int kMoments = 5;
+// Without real time the default scenario is aligned, has its gain and tracks within about 4 s of
+// simulated time; a little beyond covers tracking too.
+constexpr double kLatestMoment = 6.0;
 
 uint64_t Seed() {
     const std::string given = Env("ZP_UNPLUG_SEED");
