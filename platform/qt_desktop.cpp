@@ -439,6 +439,8 @@ int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
         frame.moveCenter(penScreen_->geometry().center());
         box->move(frame.topLeft());
     }
+    // Which message it shows, for whoever watches the boxes (the simulator's scripted user).
+    box->setProperty("messageId", request.messageId);
     openBoxes_.insert(box.data());
     MessageBox* raw = box.data();
     const int result = box->exec();

@@ -79,7 +79,7 @@ FrameCallback FrameMeter::Wrap(FrameCallback inner) {
         if (open) ++handled_;
         const auto start = std::chrono::steady_clock::now();
         inner(bytes, length);
-        if (open && tracking) {
+        if (open && tracking && keepTimes_.load()) {
             const std::chrono::duration<double, std::micro> spent =
                 std::chrono::steady_clock::now() - start;
             std::lock_guard lock(timesMutex_);

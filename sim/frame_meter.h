@@ -33,6 +33,8 @@ public:
     uint64_t Handled() const { return handled_.load(); }
     uint64_t Skipped() const { return skipped_.load(); }
     std::vector<double> TrackMicroseconds() const;
+    // Off: tracked frames are not timed (a long run then holds its memory steady).
+    void KeepTimes(bool keep) { keepTimes_ = keep; }
 
 private:
     std::mutex mutex_;  // the probes and the timings
@@ -42,6 +44,7 @@ private:
     std::atomic<uint64_t> delivered_{0};
     std::atomic<uint64_t> handled_{0};
     std::atomic<uint64_t> skipped_{0};
+    std::atomic<bool> keepTimes_{true};
     bool haveIndex_ = false;
     uint64_t lastIndex_ = 0;
 };

@@ -31,18 +31,27 @@ std::optional<int> ButtonForAnswer(const std::string& answer, uint32_t style, in
     return negative ? buttons.back() : buttons.front();
 }
 
-MessageAnswers::MessageAnswers(std::map<int, std::string> answers, std::string defaultAnswer)
-    : answers_(std::move(answers)), defaultAnswer_(std::move(defaultAnswer)) {}
+MessageAnswers::MessageAnswers(std::map<int, std::vector<MessageAnswer>> answers,
+                               std::vector<MessageAnswer> defaultAnswer)
+    : answers_(std::move(answers)), defaultAnswer_(std::move(defaultAnswer)) {
+    if (defaultAnswer_.empty()) defaultAnswer_.push_back(MessageAnswer{});
+}
 
-std::optional<int> MessageAnswers::Answer(const MessageBoxRequest& request) {
-    if (request.messageId != 0) {
+ScriptedPress MessageAnswers::Answer(const MessageBoxRequest& request) {
+    MessageAnswer answer;
+    {
         std::lock_guard lock(mutex_);
-        shown_.push_back(request.messageId);
+        if (request.messageId != 0) shown_.push_back(request.messageId);
+        const auto it = answers_.find(request.messageId);
+        const std::vector<MessageAnswer>& list =
+            it != answers_.end() && !it->second.empty() ? it->second : defaultAnswer_;
+        const std::size_t turn = asked_[request.messageId]++;
+        answer = list[std::min(turn, list.size() - 1)];
     }
-    const auto it = answers_.find(request.messageId);
-    const std::string& answer = it != answers_.end() ? it->second : defaultAnswer_;
-    if (answer == "help" && request.onHelp) request.onHelp();
-    return ButtonForAnswer(answer == "help" ? "ok" : answer, request.style, request.countdownSeconds);
+    if (answer.answer == "quit") return {std::nullopt, answer.after, true};
+    if (answer.answer == "help" && request.onHelp) request.onHelp();
+    const std::string pressed = answer.answer == "help" ? "ok" : answer.answer;
+    return {ButtonForAnswer(pressed, request.style, request.countdownSeconds), answer.after};
 }
 
 std::vector<int> MessageAnswers::Shown() const {

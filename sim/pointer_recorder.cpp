@@ -15,7 +15,21 @@ void PointerRecorder::RecordMove(double seconds, cv::Point2d pointer) {
     m.pen = path_.At(seconds);
     if (m.pen.on) m.error = cv::norm(pointer - m.pen.position);
     std::lock_guard<std::mutex> lock(mutex_);
-    moves_.push_back(m);
+    if (keepMoves_) {
+        moves_.push_back(m);
+        return;
+    }
+    ++running_.moves;
+    if (m.pen.on) {
+        ++running_.measured;
+        errorSum_ += m.error;
+        running_.max = std::max(running_.max, m.error);
+    }
+    if (lastMove_ && lastMove_->pen.on && m.pen.on && lastMove_->pen.position == m.pen.position &&
+        m.pointer != lastMove_->pointer) {
+        ++running_.stillPenMoves;
+    }
+    lastMove_ = m;
 }
 
 void PointerRecorder::RecordAbsolute(double seconds, int32_t dx, int32_t dy) {
@@ -29,7 +43,7 @@ void PointerRecorder::RecordButton(double seconds, int32_t dx, int32_t dy, Point
     e.button = button;
     e.down = down;
     std::lock_guard<std::mutex> lock(mutex_);
-    e.movesBefore = moves_.size();
+    e.movesBefore = keepMoves_ ? moves_.size() : running_.moves;
     buttons_.push_back(e);
 }
 
@@ -48,6 +62,11 @@ PointerSummary PointerRecorder::Summarise() const {
     PointerSummary s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!keepMoves_) {
+            s = running_;
+            if (s.measured > 0) s.mean = errorSum_ / static_cast<double>(s.measured);
+            return s;
+        }
         s.moves = moves_.size();
         for (const PointerMove& m : moves_) {
             if (m.pen.on) errors.push_back(m.error);

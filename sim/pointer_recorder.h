@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,10 @@ class PointerRecorder {
 public:
     PointerRecorder(PenPath path, cv::Size desktop);
 
+    // Off: no move is kept, only running sums (a long run then holds its memory steady); the
+    // summary has no 95th percentile (0) and Moves() is empty. Set before the first move.
+    void KeepMoves(bool keep) { keepMoves_ = keep; }
+
     // A move in screen pixels at a time in seconds of the run. Safe from any thread.
     void RecordMove(double seconds, cv::Point2d pointer);
     // A move in absolute pointer units (0 ... 65535 across the desktop).
@@ -62,6 +67,11 @@ private:
     mutable std::mutex mutex_;
     std::vector<PointerMove> moves_;
     std::vector<PointerButtonEvent> buttons_;
+    bool keepMoves_ = true;
+    // The running sums while moves are not kept.
+    PointerSummary running_;
+    double errorSum_ = 0.0;
+    std::optional<PointerMove> lastMove_;
 };
 
 }  // namespace zp::sim

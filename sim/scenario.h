@@ -159,6 +159,22 @@ struct KeyEvent {
     std::string key;  // "F5", "Ctrl+M", "Ctrl+Alt+Shift+G", ...
 };
 
+// One scripted answer to a message box: "ok", "yes", "no", "cancel", "help", "wait" (a box that
+// closes itself is left to its countdown) or "quit" (the box is shown and left open, and `after`
+// seconds after it opened the run ends through the program's quit path, as at the end of the
+// script). With `after` above 0 the box is shown and the answer pressed that many seconds (on
+// the clock) later; without it the box is answered without being shown.
+struct MessageAnswer {
+    std::string answer = "ok";
+    double after = 0.0;
+};
+
+// A menu command the script gives at a time, as the window menu or the tray would.
+struct CommandEvent {
+    double time = 0.0;
+    std::string command;  // "options", "gain_level", ...
+};
+
 struct DialogAnswer {
     std::string button = "ok";
     std::map<std::string, double> fields;
@@ -169,6 +185,9 @@ struct UserSpec {
     // Enters manual alignment and touches each dot the program asks for with the lit pen,
     // pressing the pen's button until the dot is taken; lets go of the pen afterwards.
     bool manualAlignment = false;
+    // Presses F5 whenever auto alignment waits for its start; absent: only when the scenario
+    // scripts no keys.
+    std::optional<bool> startAlignment;
 };
 
 struct Expectations {
@@ -209,8 +228,10 @@ struct Scenario {
     std::vector<PenSegment> penPath;
     std::vector<ButtonEvent> buttons;
     std::vector<KeyEvent> keys;
-    std::map<int, std::string> messageAnswers;  // message id -> "ok", "yes", "no", ...
-    std::string defaultMessageAnswer = "ok";
+    std::vector<CommandEvent> commands;
+    // Message id -> the answers to its boxes in turn, the last one for every later box.
+    std::map<int, std::vector<MessageAnswer>> messageAnswers;
+    std::vector<MessageAnswer> defaultMessageAnswer{MessageAnswer{}};
     std::map<std::string, DialogAnswer> dialogAnswers;  // dialog name -> answer
     UserSpec user;
     Expectations expect;

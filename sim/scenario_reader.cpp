@@ -600,9 +600,67 @@ void ReadKeys(Object& root, std::vector<KeyEvent>& out) {
     }
 }
 
+const std::set<std::string>& CommandNames() {
+    static const std::set<std::string> names = {"options",       "gain_level", "display_aspect", "pen_button",
+                                                "introduction",  "about",      "accuracy",       "system_aspect",
+                                                "auto_align",    "manual_align", "find_gain",    "track"};
+    return names;
+}
+
+void ReadCommands(Object& root, std::vector<CommandEvent>& out) {
+    static const json empty = json::array();
+    const json& list = ArrayAt(root, "commands", empty);
+    double last = -1.0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Index("commands", i);
+        Object o(list[i], path);
+        CommandEvent c;
+        c.time = o.NumberIn("t", 0, 0, 1e6, true);
+        c.command = o.Text("command", "", true);
+        o.Finish();
+        if (CommandNames().count(c.command) == 0) {
+            Fail(path + ".command", "\"" + c.command + "\" is not a menu command such as \"options\"");
+        }
+        if (c.time < last) Fail(path + ".t", "commands must be in time order");
+        last = c.time;
+        out.push_back(c);
+    }
+}
+
 const std::set<std::string>& MessageAnswers() {
-    static const std::set<std::string> answers = {"ok", "yes", "no", "cancel", "help", "wait"};
+    static const std::set<std::string> answers = {"ok", "yes", "no", "cancel", "help", "wait", "quit"};
     return answers;
+}
+
+constexpr const char* kAnswerExpected =
+    "expected \"ok\", \"yes\", \"no\", \"cancel\", \"help\", \"wait\", \"quit\", an object "
+    "{\"answer\", \"after\"} or a list of these";
+
+MessageAnswer ReadMessageAnswer(const json& v, const std::string& path) {
+    MessageAnswer a;
+    if (v.is_string()) {
+        a.answer = v.get<std::string>();
+    } else if (v.is_object()) {
+        Object o(v, path);
+        a.answer = o.Text("answer", "", true);
+        a.after = o.NumberIn("after", 0, 0, 3600);
+        o.Finish();
+    } else {
+        Fail(path, kAnswerExpected);
+    }
+    if (MessageAnswers().count(a.answer) == 0) Fail(path, kAnswerExpected);
+    return a;
+}
+
+std::vector<MessageAnswer> ReadMessageAnswers(const json& v, const std::string& path) {
+    std::vector<MessageAnswer> list;
+    if (!v.is_array()) {
+        list.push_back(ReadMessageAnswer(v, path));
+        return list;
+    }
+    if (v.empty()) Fail(path, kAnswerExpected);
+    for (std::size_t i = 0; i < v.size(); ++i) list.push_back(ReadMessageAnswer(v[i], Index(path, i)));
+    return list;
 }
 
 void ReadMessages(Object& root, Scenario& s) {
@@ -613,11 +671,9 @@ void ReadMessages(Object& root, Scenario& s) {
         if (it.key() == "comment") continue;
         std::string path = "messages." + it.key();
         o.Find(it.key());
-        if (!it->is_string() || MessageAnswers().count(it->get<std::string>()) == 0) {
-            Fail(path, "expected \"ok\", \"yes\", \"no\", \"cancel\", \"help\" or \"wait\"");
-        }
+        std::vector<MessageAnswer> answers = ReadMessageAnswers(*it, path);
         if (it.key() == "default") {
-            s.defaultMessageAnswer = it->get<std::string>();
+            s.defaultMessageAnswer = std::move(answers);
             continue;
         }
         char* end = nullptr;
@@ -625,7 +681,7 @@ void ReadMessages(Object& root, Scenario& s) {
         if (it.key().empty() || *end != '\0' || id < 10001 || id > 29999) {
             Fail(path, "expected a message id (10001 ...) or \"default\"");
         }
-        s.messageAnswers[static_cast<int>(id)] = it->get<std::string>();
+        s.messageAnswers[static_cast<int>(id)] = std::move(answers);
     }
     o.Finish();
 }
@@ -669,6 +725,7 @@ void ReadUser(Object& root, UserSpec& u) {
     if (v == nullptr) return;
     Object o(*v, "user");
     u.manualAlignment = o.Bool("manual_alignment", u.manualAlignment);
+    if (o.Has("start_alignment")) u.startAlignment = o.Bool("start_alignment", true);
     o.Finish();
 }
 
@@ -733,6 +790,7 @@ void ReadAll(const json& doc, Scenario& s) {
     ReadTiming(root, s.timing);
     ReadPen(root, s);
     ReadKeys(root, s.keys);
+    ReadCommands(root, s.commands);
     ReadMessages(root, s);
     ReadDialogs(root, s);
     ReadUser(root, s.user);

@@ -27,7 +27,7 @@ void ShowPattern(WorkflowContext& ctx, int32_t kind, int32_t cornerIndex) {
 }
 
 void RepaintAndSettle(WorkflowContext& ctx) {
-    ctx.host.RepaintNow();
+    RepaintPattern(ctx);
     SettleFrames(ctx.host, ctx.param);
 }
 
@@ -173,7 +173,7 @@ int32_t WholeBoardStep(WorkflowContext& ctx, WorkflowState& st) {
             FillImage(f.blackReference, 0);
             ExtractChannel(f.colour, f.blackReference, channel, f.alignmentRoi);
             ShowPattern(ctx, kPatternChessboard, kNoCorner);
-            ctx.host.RepaintNow();
+            RepaintPattern(ctx);
             st.retryCounter = 0;
             SettleFrames(ctx.host, ctx.param);
             return kAutoGoOn;
@@ -298,7 +298,7 @@ void BeginMeasuring(WorkflowContext& ctx, WorkflowState& st) {
     (void)st;
     ShowPattern(ctx, kPatternWhite, kNoCorner);
     ApplyAlignmentStageSet(ctx.host, ctx.param, ctx.sensor, AlignStage(ctx));
-    ctx.host.RepaintNow();
+    RepaintPattern(ctx);
     SettleAfterSensorChange(ctx.host, ctx.param);
     // Step 2 goes live last, so no frame runs it before the white screen and the sensor's
     // stage set are in place.

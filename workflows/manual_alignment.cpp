@@ -25,7 +25,7 @@ void PublishDots(WorkflowContext& ctx, const WorkflowState& st) {
 
 void RepaintDots(WorkflowContext& ctx, const WorkflowState& st) {
     PublishDots(ctx, st);
-    ctx.host.RepaintNow();
+    RepaintPattern(ctx);
 }
 
 int32_t BuildSpotThreshold(WorkflowContext& ctx, WorkflowState& st) {
@@ -137,7 +137,7 @@ void StartManualAlignment(WorkflowContext& ctx, WorkflowState& st) {
     st.manual.noSpotFrames = 0;
     st.manual.inputState = kInputNone;
     ctx.host.Gates().framesSuspended = 0;
-    ctx.host.RepaintNow();
+    RepaintPattern(ctx);
 }
 
 void ManualInput(WorkflowContext& ctx, WorkflowState& st, uint32_t message) {

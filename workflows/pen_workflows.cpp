@@ -10,7 +10,9 @@
 namespace zp {
 
 PenWorkflows::PenWorkflows(const WorkflowContext& context)
-    : ctx_(context), injector_(context.pointer, context.host) {}
+    : ctx_(context), injector_(context.pointer, context.host) {
+    PublishPattern(ctx_);
+}
 
 void PenWorkflows::StartAutoAlign() {
     state_.manual.restartPending = false;
@@ -20,6 +22,7 @@ void PenWorkflows::StartAutoAlign() {
     } else {
         StartAutoAlignment(ctx_, state_);
     }
+    PublishPattern(ctx_);
 }
 
 void PenWorkflows::StartManualAlign() {
@@ -33,12 +36,14 @@ void PenWorkflows::StartManualAlign() {
     } else {
         StartManualAlignment(ctx_, state_);
     }
+    PublishPattern(ctx_);
 }
 
 void PenWorkflows::StartGainFinding() {
     state_.autoAlign.restartPending = false;
     state_.manual.restartPending = false;
     zp::StartGainFinding(ctx_, state_);
+    PublishPattern(ctx_);
 }
 
 void PenWorkflows::StartTracking() {
@@ -58,19 +63,25 @@ void PenWorkflows::RelayoutAutoAlign() {
 
 int32_t PenWorkflows::AutoStep(int32_t) {
     const int32_t result = AutoAlignStep(ctx_, state_);
+    PublishPattern(ctx_);
     if (result == kAutoFailed) state_.autoAlign.restartPending = true;
     return result;
 }
 
 int32_t PenWorkflows::ManualStep() {
     const int32_t result = zp::ManualStep(ctx_, state_);
+    PublishPattern(ctx_);
     if (result == kManualFailed || result == kManualRestart || result == kManualFinished) {
         state_.manual.restartPending = true;
     }
     return result;
 }
 
-int32_t PenWorkflows::GainStep(int32_t) { return zp::GainStep(ctx_, state_); }
+int32_t PenWorkflows::GainStep(int32_t) {
+    const int32_t result = zp::GainStep(ctx_, state_);
+    PublishPattern(ctx_);
+    return result;
+}
 
 int32_t PenWorkflows::TrackFrame(TrackedPoint& point) {
     const int32_t result = zp::TrackFrame(ctx_, state_);
@@ -80,11 +91,18 @@ int32_t PenWorkflows::TrackFrame(TrackedPoint& point) {
 
 void PenWorkflows::AutoStartMeasuring() { BeginMeasuring(ctx_, state_); }
 
-void PenWorkflows::ManualInput(uint32_t message) { zp::ManualInput(ctx_, state_, message); }
+void PenWorkflows::ManualInput(uint32_t message) {
+    zp::ManualInput(ctx_, state_, message);
+    PublishPattern(ctx_);
+}
 
 void PenWorkflows::ClearManualRepeatCount() { state_.manual.samePlaceFrames = 0; }
 
-bool PenWorkflows::StartHotSpotCheck() { return zp::StartHotSpotCheck(ctx_, state_); }
+bool PenWorkflows::StartHotSpotCheck() {
+    const bool started = zp::StartHotSpotCheck(ctx_, state_);
+    PublishPattern(ctx_);
+    return started;
+}
 
 bool PenWorkflows::ManualWaitCursor() const {
     return state_.manual.waitCursor.load() != 0 || state_.gain.waitCursor.load() != 0;
@@ -145,6 +163,7 @@ void PenWorkflows::RestoreStoredAlignment() {
 
 void PenWorkflows::SetBoardGeometry(const BoardGeometry& geometry) {
     ctx_.pattern.SetBoardSize(geometry.boardColumns, geometry.boardRows);
+    PublishPattern(ctx_);
 }
 
 void PenWorkflows::OnScreenResized(int, int) {
@@ -153,13 +172,20 @@ void PenWorkflows::OnScreenResized(int, int) {
     RelayoutPattern();
 }
 
-void PenWorkflows::RelayoutPattern() { ctx_.pattern.Layout(ctx_.pattern.Values(), ctx_.host.PatternMetrics()); }
+void PenWorkflows::RelayoutPattern() {
+    ctx_.pattern.Layout(ctx_.pattern.Values(), ctx_.host.PatternMetrics());
+    PublishPattern(ctx_);
+}
 
-void PenWorkflows::LayOutPattern(const LayoutValues& values) { ctx_.pattern.Layout(values, ctx_.host.PatternMetrics()); }
+void PenWorkflows::LayOutPattern(const LayoutValues& values) {
+    ctx_.pattern.Layout(values, ctx_.host.PatternMetrics());
+    PublishPattern(ctx_);
+}
 
 void PenWorkflows::SetPattern(int32_t patternKind, int32_t cornerIndex) {
     ctx_.pattern.patternKind = patternKind;
     ctx_.pattern.cornerIndex = cornerIndex;
+    PublishPattern(ctx_);
 }
 
 int32_t PenWorkflows::PatternKind() const { return ctx_.pattern.patternKind; }

@@ -113,7 +113,7 @@ int32_t LitCellsVariant(WorkflowContext& ctx, WorkflowState& st, int32_t lit) {
         ctx.pattern.patternKind = kPatternCorner;
         ctx.pattern.cornerIndex = 0;
     }
-    ctx.host.RepaintNow();
+    RepaintPattern(ctx);
     SettleFrames(ctx.host, ctx.param);
     return kAutoGoOn;
 }

@@ -2,6 +2,16 @@
 
 namespace zp {
 
+void ScreenFeed::StorePattern(const AlignmentPattern& pattern) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pattern_ = pattern;
+}
+
+AlignmentPattern ScreenFeed::Pattern() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pattern_;
+}
+
 void ScreenFeed::StorePreview(const cv::Mat& colour) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (colour.empty()) return;

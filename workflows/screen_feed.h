@@ -1,7 +1,9 @@
 // What the workflow screens draw, handed from the capture thread to the painter on the main
-// thread: a copy of the last camera frame (the delivered bytes are valid only during the frame
-// callback), the corners found, the sweep's progress, the dots of manual alignment and the hot
-// area. Every access holds the feed's lock; the painter works on the copies it gets.
+// thread: the alignment pattern as last shown, a copy of the last camera frame (the delivered
+// bytes are valid only during the frame callback), the corners found, the sweep's progress, the
+// dots of manual alignment and the hot area. Every access holds the feed's lock; the painter
+// works on the copies it gets, so a paint at any moment (an expose, a screen grab) sees one
+// whole pattern, never one the capture thread is half-way through changing.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include "board/alignment_pattern.h"
 #include "vision/geometry_types.h"
 #include "workflows/hot_spots.h"
 
@@ -29,6 +32,10 @@ struct ManualDots {
 
 class ScreenFeed {
 public:
+    // The workflows publish their working pattern whenever they have changed it.
+    void StorePattern(const AlignmentPattern& pattern);
+    AlignmentPattern Pattern() const;
+
     // Copies the frame (3-channel, as delivered).
     void StorePreview(const cv::Mat& colour);
     // The last frame stored; empty before the first.
@@ -48,6 +55,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    AlignmentPattern pattern_;
     cv::Mat preview_;
     CornerGrid corners_{};
     SweepProgress sweep_{};

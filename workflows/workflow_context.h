@@ -117,6 +117,14 @@ inline AlignmentContext MakeAlignmentContext(WorkflowContext& ctx, WorkflowState
                             ctx.lenses,  st.align,    ctx.files, ctx.param.reserve3};
 }
 
+// The screens paint the feed's copy of the pattern, never the working one the capture thread
+// changes: a change is published before the screen is asked to show it.
+inline void PublishPattern(WorkflowContext& ctx) { ctx.feed.StorePattern(ctx.pattern); }
+inline void RepaintPattern(WorkflowContext& ctx) {
+    PublishPattern(ctx);
+    ctx.host.RepaintNow();
+}
+
 inline BoardSize BoardOf(const AlignmentPattern& pattern) { return {pattern.Columns(), pattern.Rows()}; }
 
 inline int32_t StageIndex(int32_t level) { return std::clamp(level, 0, kStageSetCount - 1); }

@@ -79,7 +79,9 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
                        {"kind": "points", "points": [[0, 10, 20], {"t": 1, "at": [30, 40], "on": false}]}],
               "buttons": [{"t": 2, "button": "left", "down": true}]},
       "keys": [{"t": 3, "key": "Ctrl+Alt+Shift+G"}, {"t": 4, "key": "F5"}],
-      "messages": {"10041": "yes", "default": "cancel"},
+      "commands": [{"t": 6, "command": "options"}],
+      "messages": {"10041": "yes", "10027": [{"answer": "ok", "after": 1.5}, "quit"], "default": "cancel"},
+      "user": {"start_alignment": true},
       "dialogs": {"gain_level": {"button": "ok", "fields": {"level": 2, "dont_ask": true}}},
       "expect": {"grade_min": 3, "p95_error_max": 6.5, "messages_shown": [10030],
                  "still_pen_moves_max": 0}
@@ -103,8 +105,18 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
     EXPECT_EQ(s.penPath[1].points.size(), 2u);
     EXPECT_FALSE(s.penPath[1].points[1].on);
     ASSERT_EQ(s.keys.size(), 2u);
-    EXPECT_EQ(s.messageAnswers.at(10041), "yes");
-    EXPECT_EQ(s.defaultMessageAnswer, "cancel");
+    EXPECT_EQ(s.messageAnswers.at(10041).at(0).answer, "yes");
+    EXPECT_EQ(s.defaultMessageAnswer.at(0).answer, "cancel");
+    const std::vector<MessageAnswer>& hotSpot = s.messageAnswers.at(10027);
+    ASSERT_EQ(hotSpot.size(), 2u);
+    EXPECT_EQ(hotSpot[0].answer, "ok");
+    EXPECT_DOUBLE_EQ(hotSpot[0].after, 1.5);
+    EXPECT_EQ(hotSpot[1].answer, "quit");
+    EXPECT_DOUBLE_EQ(hotSpot[1].after, 0.0);
+    ASSERT_EQ(s.commands.size(), 1u);
+    EXPECT_EQ(s.commands[0].command, "options");
+    EXPECT_DOUBLE_EQ(s.commands[0].time, 6.0);
+    EXPECT_EQ(s.user.startAlignment, std::optional<bool>(true));
     EXPECT_DOUBLE_EQ(s.dialogAnswers.at("gain_level").fields.at("dont_ask"), 1.0);
     EXPECT_EQ(*s.expect.minGrade, 3);
     EXPECT_EQ(s.expect.messagesShown, std::vector<int>{10030});
@@ -154,6 +166,13 @@ std::vector<BadCase> BadCases() {
          "pen.path[0].points[1]: points must be in time order"},
         {"bad_answer", std::string(kMinimal).replace(1, 0, "\"messages\": {\"10041\": \"maybe\"},"),
          "messages.10041: expected \"ok\""},
+        {"bad_timed_answer",
+         std::string(kMinimal).replace(1, 0, "\"messages\": {\"10041\": {\"answer\": \"ok\", \"after\": -1}},"),
+         "messages.10041.after: must lie between 0 and"},
+        {"empty_answer_list", std::string(kMinimal).replace(1, 0, "\"messages\": {\"10041\": []},"),
+         "messages.10041: expected \"ok\""},
+        {"bad_command", std::string(kMinimal).replace(1, 0, "\"commands\": [{\"t\": 1, \"command\": \"format_disk\"}],"),
+         "commands[0].command: \"format_disk\" is not a menu command"},
         {"bad_message_id", std::string(kMinimal).replace(1, 0, "\"messages\": {\"hello\": \"ok\"},"),
          "messages.hello: expected a message id"},
         {"bad_control", std::string(kMinimal).replace(1, 0, "\"device\": {\"controls\": {\"volume\": false}},"),

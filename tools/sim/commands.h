@@ -14,6 +14,10 @@ inline constexpr int kExitUsage = 2;
 int RunRender(const std::vector<std::string>& args);
 const char* RenderUsage();
 
+// Judges and plots the samples of a soak run.
+int RunSoakCheck(const std::vector<std::string>& args);
+const char* SoakUsage();
+
 // The full run of the program on a scenario (the default one when none is named).
 int RunFull(const std::vector<std::string>& args);
 const char* RunUsage();

@@ -22,12 +22,13 @@ void PrintHelp() {
         "\n"
         "Commands:\n"
         "%s"
+        "%s"
         "\n"
         "Options:\n"
         "  -h, --help   show this help\n"
         "\n"
         "Exit codes: 0 done, 1 the operation failed, 2 bad usage or a bad scenario.\n",
-        zp::simtool::RunUsage(), zp::simtool::RenderUsage());
+        zp::simtool::RunUsage(), zp::simtool::RenderUsage(), zp::simtool::SoakUsage());
 }
 
 }  // namespace
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     }
     if (command == "render") {
         return zp::simtool::RunRender(rest);
+    }
+    if (command == "soak-check") {
+        return zp::simtool::RunSoakCheck(rest);
     }
     // Anything else is the full run: a scenario file and the run's options.
     return zp::simtool::RunFull(args);

@@ -29,7 +29,7 @@ ProgramView ManualAlignmentDriver::Look() const {
     view.manualStep = modes.manualStep.Load();
     // The dots as the manual screen draws them, and the board as laid out on this desktop.
     view.currentDot = parts_.workflows.Feed().Dots().dots.current;
-    if (view.currentDot >= 0) view.dotAt = DotScreenPosition(parts_.workflows.Context().pattern, view.currentDot);
+    if (view.currentDot >= 0) view.dotAt = DotScreenPosition(parts_.workflows.Feed().Pattern(), view.currentDot);
     return view;
 }
 

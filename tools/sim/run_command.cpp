@@ -32,6 +32,7 @@
 #include "tools/sim/data_folder_check.h"
 #include "tools/sim/dialog_answers.h"
 #include "tools/sim/manual_alignment_driver.h"
+#include "tools/sim/message_box_presser.h"
 #include "tools/sim/run_controller.h"
 #include "tools/sim/run_options.h"
 #include "tools/sim/run_output.h"
@@ -77,6 +78,7 @@ int RunFull(const std::vector<std::string>& args) {
         std::fprintf(stderr, "zorvanepen-sim: %s: %s\n", scenarioFile.c_str(), problem.c_str());
         return kExitUsage;
     }
+    if (options->duration) loaded.scenario.timing.duration = *options->duration;
     const sim::Scenario& scenario = loaded.scenario;
     const cv::Size desktopSize(scenario.desktop.width, scenario.desktop.height);
 
@@ -114,11 +116,16 @@ int RunFull(const std::vector<std::string>& args) {
     auto now = [simTime] { return simTime->load(std::memory_order_acquire); };
     auto recorder = std::make_shared<sim::PointerRecorder>(penPath, desktopSize);
     auto meter = std::make_shared<sim::FrameMeter>();
+    if (options->soak) {
+        recorder->KeepMoves(false);
+        meter->KeepTimes(false);
+    }
     sim::MessageAnswers messages(scenario.messageAnswers, scenario.defaultMessageAnswer);
 
     // The screen and the dialog answers exist before the program; the hooks attach them.
     auto screen = std::make_unique<WindowScreen>(desktopSize, static_cast<int>(1000.0 / fps));
     auto dialogs = std::make_unique<DialogAnswers>(scenario.dialogAnswers);
+    auto presser = std::make_unique<MessageBoxPresser>();
     std::unique_ptr<ScriptedInput> input;
     // The user who aligns by hand holds the pen while the dots are asked for.
     auto penHand = std::make_shared<sim::PenHand>();
@@ -184,12 +191,20 @@ int RunFull(const std::vector<std::string>& args) {
         return std::make_unique<sim::RecordingPointerOutput>(recorder, now, std::move(passOn));
     };
     environment.beforeStart = [&](ProgramParts& parts) {
-        parts.desktop.SetMessageBoxAnswerer([&messages](const MessageBoxRequest& request) {
+        parts.desktop.SetMessageBoxAnswerer([&messages, &presser](const MessageBoxRequest& request) {
             // Each box's text on the error stream: what the program told its user.
             std::string text = request.text;
             for (char& c : text) c = c == '\n' ? ' ' : c;
             std::fprintf(stderr, "zorvanepen-sim: message %d: %s\n", request.messageId, text.c_str());
-            return messages.Answer(request);
+            const sim::ScriptedPress press = messages.Answer(request);
+            if (press.quit) {
+                presser->QuitLater(request.messageId, press.after);
+                return std::optional<int>();
+            }
+            if (!press.button || press.after <= 0) return press.button;
+            // Shown, and answered once it has been open that long.
+            presser->PressLater(request.messageId, *press.button, press.after);
+            return std::optional<int>();
         });
         // A first start on several monitors asks which one is projected: the scripted user
         // cancels, so the primary one is taken (--monitor has answered before).
@@ -197,6 +212,7 @@ int RunFull(const std::vector<std::string>& args) {
             std::fprintf(stderr, "zorvanepen-sim: asked for the pen screen; kept %s\n", current.c_str());
             return std::optional<std::string>();
         });
+        presser->Start();
         TakeTrayOnlyFromARunningHost(parts.desktop);
         dialogs->Start();
         screen->Start(parts.desktop);
@@ -207,7 +223,7 @@ int RunFull(const std::vector<std::string>& args) {
         meter->SetProbes({[&runtime] { return !runtime.App().Gates().Closed(); },
                           [&runtime] { return runtime.App().Modes().mode.Load() == ModeTrack; }});
         input = std::make_unique<ScriptedInput>(parts.desktop, scenario, now);
-        if (scenario.keys.empty() && !scenario.user.manualAlignment) {
+        if (scenario.user.startAlignment.value_or(scenario.keys.empty() && !scenario.user.manualAlignment)) {
             input->PressF5WhenWaiting([&runtime] {
                 const ModeState& modes = runtime.App().Modes();
                 return modes.mode.Load() == ModeAutoAlign && modes.autoStep.Load() == 1;
@@ -220,6 +236,7 @@ int RunFull(const std::vector<std::string>& args) {
         }
         controller = std::make_unique<RunController>(parts, now, end);
         controller->Start();
+        presser->SetQuit([&controller] { controller->EndNow(); });
         if (!options->screenshots.empty()) {
             screenshots = std::make_unique<ScreenshotTaker>(
                 options->screenshots,

@@ -23,6 +23,7 @@ double ScriptEnd(const sim::Scenario& scenario, const sim::PenPath& path) {
     double last = path.End();
     for (const auto& k : scenario.keys) last = std::max(last, k.time);
     for (const auto& b : scenario.buttons) last = std::max(last, b.time);
+    for (const auto& c : scenario.commands) last = std::max(last, c.time);
     for (const auto& l : scenario.lightChanges) last = std::max(last, l.time + l.ramp);
     if (scenario.timing.unplugAt) last = std::max(last, *scenario.timing.unplugAt);
     return last > 0 ? last + kTailSeconds : kUnscriptedSeconds;

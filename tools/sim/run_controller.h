@@ -35,6 +35,10 @@ public:
     // The hot spot list as gain finding left it; the program empties it while shutting down.
     std::optional<HotSpotList> HotSpotsAtEnd() const { return hotSpotsAtEnd_; }
     const std::vector<std::string>& Notes() const { return notes_; }
+    // Ends the run now, as at the end of the script (main thread; once).
+    void EndNow() {
+        if (!quitAt_) Quit();
+    }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "tools/sim/commands.h"
@@ -37,6 +38,18 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
             if (!value(options.plot)) return std::nullopt;
         } else if (a == "--screenshots") {
             if (!value(options.screenshots)) return std::nullopt;
+        } else if (a == "--duration") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(seconds > 0 && seconds <= 1e6)) {
+                exitCode = Usage("--duration takes seconds above 0");
+                return std::nullopt;
+            }
+            options.duration = seconds;
+        } else if (a == "--soak") {
+            options.soak = true;
         } else if (a == "--gui") {
             options.gui = true;
         } else if (a == "--pointer") {

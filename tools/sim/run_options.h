@@ -21,6 +21,10 @@ struct RunOptions {
     // screen off-screen.
     std::optional<PenArea> penArea;
     std::string monitor;  // the pen screen by name (--gui); empty: the program's own choice
+    // --duration: the run's length in simulated seconds, in place of the scenario's.
+    std::optional<double> duration;
+    // --soak: a long run keeps no per-move or per-frame records, so its memory is the program's.
+    bool soak = false;
 };
 
 // "X,Y,W,H" with X, Y at least 0 and W, H at least 1; none for anything else.

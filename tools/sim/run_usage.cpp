@@ -22,6 +22,9 @@ const char* RunUsage() {
            "                            program chooses (the primary one when none has the name)\n"
            "  --screenshots DIR         save the program's screen as DIR/NN-NAME.png for each mode\n"
            "                            and workflow step it passes through\n"
+           "  --duration SECONDS        the run's length, in place of the scenario's\n"
+           "  --soak                    keep no per-move or per-frame records (a long run's\n"
+           "                            memory is then the program's; no p95 or frame times)\n"
            "Exit codes of a run: 0 the scenario's expectations hold, 1 one failed (named in the\n"
            "report), 2 bad usage or a bad scenario.\n";
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <map>
 
 #include "app/window_messages.h"
@@ -39,6 +40,16 @@ int KeyOf(const std::string& name) {
     return it != named.end() ? it->second : 0;
 }
 
+uint32_t CommandId(const std::string& name) {
+    static const std::map<std::string, uint32_t> ids = {
+        {"options", CmdOptions},           {"gain_level", CmdGainLevel},   {"display_aspect", CmdDisplayAspect},
+        {"pen_button", CmdPenButton},      {"introduction", CmdIntroduction}, {"about", CmdVersion},
+        {"accuracy", CmdAccuracy},         {"system_aspect", CmdSystemAspect}, {"auto_align", CmdAutoAlign},
+        {"manual_align", CmdManualAlign},  {"find_gain", CmdFindGain},     {"track", CmdTrack}};
+    const auto it = ids.find(name);
+    return it != ids.end() ? it->second : 0;
+}
+
 }  // namespace
 
 KeyChord ParseKeyChord(const std::string& chord) {
@@ -62,7 +73,11 @@ KeyChord ParseKeyChord(const std::string& chord) {
 
 ScriptedInput::ScriptedInput(QtDesktop& desktop, const sim::Scenario& scenario,
                              std::function<double()> now)
-    : desktop_(desktop), keys_(scenario.keys), buttons_(scenario.buttons), now_(std::move(now)) {
+    : desktop_(desktop),
+      keys_(scenario.keys),
+      buttons_(scenario.buttons),
+      commands_(scenario.commands),
+      now_(std::move(now)) {
     timer_.setInterval(kPollMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
 }
@@ -77,18 +92,24 @@ double ScriptedInput::LastEventTime() const {
     double last = 0.0;
     if (!keys_.empty()) last = std::max(last, keys_.back().time);
     if (!buttons_.empty()) last = std::max(last, buttons_.back().time);
+    if (!commands_.empty()) last = std::max(last, commands_.back().time);
     return last;
 }
 
 void ScriptedInput::Poll() {
     const double now = now_();
-    // In time order across both lists.
+    // In time order across the three lists; at equal times keys first, then commands, then buttons.
     while (true) {
-        const bool keyDue = nextKey_ < keys_.size() && keys_[nextKey_].time <= now;
-        const bool buttonDue = nextButton_ < buttons_.size() && buttons_[nextButton_].time <= now;
-        if (!keyDue && !buttonDue) break;
-        if (keyDue && (!buttonDue || keys_[nextKey_].time <= buttons_[nextButton_].time)) {
+        constexpr double kNever = 1e300;
+        const double key = nextKey_ < keys_.size() ? keys_[nextKey_].time : kNever;
+        const double command = nextCommand_ < commands_.size() ? commands_[nextCommand_].time : kNever;
+        const double button = nextButton_ < buttons_.size() ? buttons_[nextButton_].time : kNever;
+        const double first = std::min({key, command, button});
+        if (first > now) break;
+        if (key == first) {
             SendKey(ParseKeyChord(keys_[nextKey_++].key));
+        } else if (command == first) {
+            SendCommand(commands_[nextCommand_++].command);
         } else {
             SendButton(buttons_[nextButton_++]);
         }
@@ -109,7 +130,9 @@ void ScriptedInput::Poll() {
         }
         return;
     }
-    if (nextKey_ >= keys_.size() && nextButton_ >= buttons_.size()) timer_.stop();
+    if (nextKey_ >= keys_.size() && nextButton_ >= buttons_.size() && nextCommand_ >= commands_.size()) {
+        timer_.stop();
+    }
 }
 
 void ScriptedInput::SendKey(const KeyChord& chord) {
@@ -141,6 +164,11 @@ void ScriptedInput::SendKey(const KeyChord& chord) {
         QKeyEvent up(QEvent::KeyRelease, it->first, held);
         QApplication::sendEvent(target, &up);
     }
+}
+
+void ScriptedInput::SendCommand(const std::string& command) {
+    // As the window menu sends it: a command message through the queue.
+    if (const uint32_t id = CommandId(command)) desktop_.Post(WM_COMMAND, id, 0);
 }
 
 void ScriptedInput::SendButton(const sim::ButtonEvent& button) {

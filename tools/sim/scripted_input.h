@@ -1,7 +1,8 @@
-// The scenario's keys and pen buttons, delivered to the program's windows on the main thread
-// when the simulated time reaches them: keys as key presses with their modifiers to the topmost
-// window, the hot key chord as the hot key message, pen buttons as mouse button presses on the
-// main window's client area (what the receiver dongle produces).
+// The scenario's keys, menu commands and pen buttons, delivered to the program's windows on the
+// main thread when the simulated time reaches them: keys as key presses with their modifiers to
+// the topmost window, the hot key chord as the hot key message, commands as the menu's command
+// message, pen buttons as mouse button presses on the main window's client area (what the
+// receiver dongle produces).
 #pragma once
 
 #include <QObject>
@@ -48,6 +49,7 @@ public:
     // One key chord or pen button now, as the script delivers them (main thread).
     void SendKey(const KeyChord& chord);
     void SendButton(const sim::ButtonEvent& button);
+    void SendCommand(const std::string& command);
 
 private:
     void Poll();
@@ -55,6 +57,7 @@ private:
     QtDesktop& desktop_;
     std::vector<sim::KeyEvent> keys_;
     std::vector<sim::ButtonEvent> buttons_;
+    std::vector<sim::CommandEvent> commands_;
     std::function<double()> now_;
     std::function<bool()> waitingForStart_;
     double waitingSince_ = -1.0;
@@ -62,6 +65,7 @@ private:
     int startPresses_ = 0;
     std::size_t nextKey_ = 0;
     std::size_t nextButton_ = 0;
+    std::size_t nextCommand_ = 0;
     int delivered_ = 0;
     QTimer timer_;
 };

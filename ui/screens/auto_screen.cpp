@@ -64,7 +64,7 @@ void PaintAutoScreen(QPainter& painter, const QRect& client, ScreenSource& sourc
         DrawCameraPreview(painter, client, source);
         return;
     }
-    const AlignmentPattern& pattern = source.Pattern();
+    const AlignmentPattern pattern = source.Pattern();
     tools.patterns.Draw(painter, pattern, client, source.ClientOrigin(), false);
     if (modes.autoStep == kStepSweep) {
         DrawFoundCorners(painter, source, tools);

@@ -35,7 +35,7 @@ void PaintManualScreen(QPainter& painter, const QRect& client, ScreenSource& sou
         return;
     }
     painter.fillRect(client, QColor(255, 255, 255));
-    const AlignmentPattern& pattern = source.Pattern();
+    const AlignmentPattern pattern = source.Pattern();
     const QPoint origin = QPoint(pattern.BoardLeft(), pattern.BoardTop()) - source.ClientOrigin();
     const ManualDots dots = source.Feed().Dots();
     tools.patterns.DrawDots(painter, pattern, origin, dots.dots);

@@ -59,7 +59,9 @@ public:
     // Screen position of the main window's client area.
     virtual QPoint ClientOrigin() const = 0;
     virtual ScreenSizes Sizes() const = 0;
-    virtual const AlignmentPattern& Pattern() const = 0;
+    // The pattern as the workflows last published it: a copy, whole, whatever the capture
+    // thread is doing meanwhile.
+    virtual AlignmentPattern Pattern() const = 0;
     virtual const ScreenFeed& Feed() const = 0;
     // Camera rectangles of the frame record.
     virtual cv::Rect AlignmentRoi() const = 0;

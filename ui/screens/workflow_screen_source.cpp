@@ -37,7 +37,7 @@ ScreenSizes WorkflowScreenSource::Sizes() const {
             aspect.EffectiveFactor()};
 }
 
-const AlignmentPattern& WorkflowScreenSource::Pattern() const { return workflows_.Context().pattern; }
+AlignmentPattern WorkflowScreenSource::Pattern() const { return workflows_.Feed().Pattern(); }
 
 const ScreenFeed& WorkflowScreenSource::Feed() const { return workflows_.Feed(); }
 

@@ -22,7 +22,7 @@ public:
     int32_t TuneStep() const override;
     QPoint ClientOrigin() const override;
     ScreenSizes Sizes() const override;
-    const AlignmentPattern& Pattern() const override;
+    AlignmentPattern Pattern() const override;
     const ScreenFeed& Feed() const override;
     cv::Rect AlignmentRoi() const override;
     cv::Rect TrackingRoi() const override;

@@ -214,7 +214,7 @@ TEST(MessageAnswersTable, AnswersPressTheBoxesOwnButtons) {
 }
 
 TEST(MessageAnswersTable, ById_ThenDefault_AndRemembersNumberedBoxes) {
-    MessageAnswers answers({{10024, "no"}}, "ok");
+    MessageAnswers answers({{10024, {MessageAnswer{"no", 0.0}}}}, {MessageAnswer{"ok", 0.0}});
     MessageBoxRequest coverage;
     coverage.messageId = 10024;
     coverage.style = box::kQuestion;
@@ -222,10 +222,35 @@ TEST(MessageAnswersTable, ById_ThenDefault_AndRemembersNumberedBoxes) {
     other.messageId = 10041;
     other.style = box::kQuestion;
     MessageBoxRequest unnumbered;
-    EXPECT_EQ(answers.Answer(coverage), box::kIdNo);
-    EXPECT_EQ(answers.Answer(other), box::kIdYes);
-    EXPECT_EQ(answers.Answer(unnumbered), box::kIdOk);
-    EXPECT_EQ(answers.Shown(), (std::vector<int>{10024, 10041}));
+    EXPECT_EQ(answers.Answer(coverage).button, box::kIdNo);
+    EXPECT_EQ(answers.Answer(other).button, box::kIdYes);
+    EXPECT_EQ(answers.Answer(unnumbered).button, box::kIdOk);
+    EXPECT_EQ(answers.Answer(coverage).after, 0.0);
+    EXPECT_EQ(answers.Shown(), (std::vector<int>{10024, 10041, 10024}));
+}
+
+// A list answers the boxes of one id in turn and its last answer every later box; "quit" leaves
+// the box open and ends the run, "after" shows the box before pressing.
+TEST(MessageAnswersTable, ListsAnswerInTurnThenRepeatTheirLast) {
+    MessageAnswers answers({{10027, {MessageAnswer{"ok", 1.5}, MessageAnswer{"quit", 2.0}}}},
+                           {MessageAnswer{"ok", 0.0}});
+    MessageBoxRequest hotSpot;
+    hotSpot.messageId = 10027;
+    hotSpot.style = box::kWarning;
+    hotSpot.countdownSeconds = 7;
+    const ScriptedPress first = answers.Answer(hotSpot);
+    EXPECT_EQ(first.button, box::kIdOk);
+    EXPECT_DOUBLE_EQ(first.after, 1.5);
+    EXPECT_FALSE(first.quit);
+    for (int i = 0; i < 2; ++i) {
+        const ScriptedPress later = answers.Answer(hotSpot);
+        EXPECT_FALSE(later.button.has_value()) << "box " << i + 2;
+        EXPECT_TRUE(later.quit) << "box " << i + 2;
+        EXPECT_DOUBLE_EQ(later.after, 2.0);
+    }
+    MessageBoxRequest other;
+    other.messageId = 10030;
+    EXPECT_EQ(answers.Answer(other).button, box::kIdOk);
 }
 
 TEST(FrameMeterCounts, GatesMissedFramesAndTrackedTimes) {

@@ -52,7 +52,7 @@ public:
     int32_t TuneStep() const override { return tuneStep; }
     QPoint ClientOrigin() const override { return clientOrigin; }
     ScreenSizes Sizes() const override { return sizes; }
-    const AlignmentPattern& Pattern() const override { return pattern; }
+    AlignmentPattern Pattern() const override { return pattern; }
     const ScreenFeed& Feed() const override { return feed; }
     cv::Rect AlignmentRoi() const override { return alignmentRoi; }
     cv::Rect TrackingRoi() const override { return trackingRoi; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <atomic>
+#include <thread>
 
 #include "app/application.h"
 #include "tests/app/app_harness.h"
@@ -55,13 +57,57 @@ TEST_F(ScreenWiring, WaitingScreenReadsTheApplicationsModeAndTheWorkflowsFeed) {
 }
 
 TEST_F(ScreenWiring, OverlayReadsThePatternAndTheThresholdStage) {
-    fx.pattern.patternKind = kPatternBlack;
+    workflows.SetPattern(kPatternBlack, kNoCorner);
     fx.param.thresholdStages[static_cast<std::size_t>(fx.host.thresholdLevel)].channel = 1;
     QImage screen = Paint(ScreenKind::GainOverlay);
     EXPECT_EQ(At(screen, 0, 0), QColor(0, 0, 0));
-    fx.pattern.patternKind = kPatternWhite;
+    workflows.SetPattern(kPatternWhite, kNoCorner);
     screen = Paint(ScreenKind::GainOverlay);
     EXPECT_EQ(At(screen, 0, 0), QColor(255, 255, 255));
+}
+
+// The capture thread shows the next pattern while the main thread paints (an expose or a screen
+// grab can come at any moment): every paint shows one whole pattern, the board of one layout or
+// the white reference, never a mix. A painter that read the workflows' working pattern would be
+// reported here by the thread sanitizer, and could draw a board half laid out.
+TEST_F(ScreenWiring, PaintsOneWholePatternWhileTheCaptureThreadChangesIt) {
+    desktop.visible = true;
+    app.Modes().mode = ModeAutoAlign;
+    app.Modes().autoStep = 2;  // the references: the pattern alone
+    const LayoutValues whole{0, 0, 100, 100, 0};
+    const LayoutValues half{10, 10, 50, 50, 0};
+    const QSize client(512, 384);
+
+    workflows.SetPattern(kPatternChessboard, kNoCorner);
+    workflows.LayOutPattern(whole);
+    const QImage wholeBoard = Paint(ScreenKind::AutoAlign, client);
+    workflows.LayOutPattern(half);
+    const QImage halfBoard = Paint(ScreenKind::AutoAlign, client);
+    workflows.SetPattern(kPatternWhite, kNoCorner);
+    const QImage white = Paint(ScreenKind::AutoAlign, client);
+    ASSERT_NE(wholeBoard, halfBoard);
+    ASSERT_NE(halfBoard, white);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> changes{0};
+    std::thread capture([&] {
+        while (!stop.load()) {
+            workflows.SetPattern(kPatternChessboard, kNoCorner);
+            workflows.LayOutPattern(whole);
+            workflows.LayOutPattern(half);
+            workflows.SetPattern(kPatternWhite, kNoCorner);
+            changes.fetch_add(1);
+        }
+    });
+    int mixed = 0;
+    for (int i = 0; i < 30; ++i) {
+        const QImage screen = Paint(ScreenKind::AutoAlign, client);
+        if (screen != wholeBoard && screen != halfBoard && screen != white) ++mixed;
+    }
+    stop = true;
+    capture.join();
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(changes.load(), 0);
 }
 
 TEST_F(ScreenWiring, TrackingMarksHotPixelsThroughTheCameraModel) {
