@@ -238,7 +238,7 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
         return kStepFailed;
     }
     st.refinedLens = 0;
-    if (st.manualAlignment == 0) {
+    if (st.manualAlignment == 0 && st.refineLens != 0) {
         const RefinedChoice refined = RefineChosenLens(choice, pairs.screen, ctx.aspect.EffectiveFactor(),
                                                        ctx.pattern.Columns() * ctx.pattern.Rows());
         if (refined.better) {

@@ -43,6 +43,8 @@ struct AlignmentState {
     int32_t lastMessageId = 0;
     // The alignment refined a lens into the table, which is written with the alignment.
     int32_t refinedLens = 0;
+    // 0: the board alignment keeps to the table's lenses (a tool or test comparing with it).
+    int32_t refineLens = 1;
 };
 
 struct AlignmentContext {

@@ -2,6 +2,7 @@
 // known lens and pose, the alignment run as the program runs it, and its mapping compared with
 // where OpenCV puts the screen over the whole desktop, corners and edges the board never reached.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,61 @@ TEST(LensRefinementTable, APartialBoardKeepsTheTableLens) {
     EXPECT_EQ(world.state.refinedLens, 0);
     EXPECT_EQ(world.lenses.count, 3);
 }
+
+// Lenses off the table's standard entry by 5 to 15 % in focal length, up to 8 px in principal
+// point and 0.08 in k1, at 0.1 to 0.3 px of corner noise: over the whole desktop the refined
+// alignment is never worse than the table lens alone. Each draw prints both beside the floor
+// (the true lens and a homography on the same corners, OpenCV).
+struct OffTableCase {
+    const char* name;
+    float focal;     // times the table's
+    float dx, dy;    // principal point offset, px
+    float dk1;       // k1 offset
+    double noise;    // px
+};
+
+class OffTableLens : public ::testing::TestWithParam<OffTableCase> {};
+
+TEST_P(OffTableLens, NeverLosesToTheTableLens) {
+    const OffTableCase c = GetParam();
+    const cv::Size desktop(1024, 768);
+    const LensModel standard = ShippedTable()[0];
+    const LensModel truth = test::MakeLens(standard.fx * c.focal, standard.fy * c.focal, standard.cx + c.dx,
+                                           standard.cy + c.dy, standard.k1 + c.dk1, standard.k2);
+    const test::Scene scene = test::ObliqueCamera(truth, desktop);
+    const std::vector<cv::Point2f> screen = test::DesktopGrid(desktop);
+    const std::vector<cv::Point2f> camera = test::Project(scene, screen);
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        double mean[2] = {0.0, 0.0};  // table lenses only, refined
+        double floor = 0.0;
+        for (int refine = 0; refine < 2; ++refine) {
+            test::AlignmentWorld world(desktop, ShippedTable());
+            world.SeeCorners(scene, 1.0, c.noise, seed);
+            world.state.refineLens = refine;
+            const std::vector<cv::Point2f> corners(world.state.workGrid.points.begin(),
+                                                   world.state.workGrid.points.begin() + world.state.workGrid.count);
+            floor = test::HomographyFloorMean(truth, corners, world.CornerScreenPoints(), camera, screen);
+            AlignmentContext ctx = world.Context();
+            UseFullLens(ctx);
+            ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << c.name;
+            const float factor = world.aspect.EffectiveFactor();
+            for (std::size_t k = 0; k < screen.size(); ++k) {
+                mean[refine] += cv::norm(CameraToScreen(world.model, factor, camera[k]) - screen[k]) /
+                                static_cast<double>(screen.size());
+            }
+        }
+        std::printf("%s seed %d: table %.3f refined %.3f floor %.3f\n", c.name, static_cast<int>(seed), mean[0],
+                    mean[1], floor);
+        EXPECT_LE(mean[1], mean[0] + 1e-6) << c.name << " seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lenses, OffTableLens,
+                         ::testing::Values(OffTableCase{"longer_5pc", 1.05f, 8.0f, -8.0f, 0.08f, 0.1},
+                                           OffTableCase{"shorter_10pc", 0.90f, -8.0f, 6.0f, -0.08f, 0.2},
+                                           OffTableCase{"longer_15pc", 1.15f, 5.0f, 8.0f, -0.05f, 0.3},
+                                           OffTableCase{"shorter_15pc", 0.85f, 8.0f, 8.0f, 0.05f, 0.2}),
+                         [](const ::testing::TestParamInfo<OffTableCase>& p) { return std::string(p.param.name); });
 
 // A second refinement replaces the first in its line; the shipped lines stay.
 TEST(LensRefinementTable, ASecondRefinementReplacesTheFirst) {

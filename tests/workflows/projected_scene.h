@@ -91,4 +91,27 @@ inline std::vector<cv::Point2f> DesktopGrid(cv::Size desktop, int columns = 32, 
     return pts;
 }
 
+// The best a homography can do with the true lens (the floor): the corners undistorted by OpenCV
+// with `lens`, cv::findHomography to their screen points, then the mean screen distance over
+// the desktop points `screen` seen at `camera`.
+inline double HomographyFloorMean(const LensModel& lens, const std::vector<cv::Point2f>& cornerCamera,
+                                  const std::vector<cv::Point2f>& cornerScreen, const std::vector<cv::Point2f>& camera,
+                                  const std::vector<cv::Point2f>& screen) {
+    const cv::Matx33d k = CameraMatrix(lens);
+    const cv::Vec4d d = Distortion(lens);
+    const cv::TermCriteria exact(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12);
+    std::vector<cv::Point2f> undistorted;
+    cv::undistortPoints(cornerCamera, undistorted, k, d, cv::noArray(), k, exact);
+    const cv::Mat h = cv::findHomography(undistorted, cornerScreen, 0);
+    std::vector<cv::Point2f> seen;
+    cv::undistortPoints(camera, seen, k, d, cv::noArray(), k, exact);
+    std::vector<cv::Point2f> mapped;
+    cv::perspectiveTransform(seen, mapped, h);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        sum += cv::norm(mapped[i] - screen[i]);
+    }
+    return sum / static_cast<double>(std::max<std::size_t>(screen.size(), 1));
+}
+
 }  // namespace zp::test
