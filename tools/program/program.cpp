@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include <QThreadPool>
+
 #include "app/app_runtime.h"
 #include "app/data_folder.h"
 #include "capture/v4l2/system_device_calls.h"
@@ -74,6 +76,10 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     QApplication::setWindowIcon(AppIcon());
     // Hiding the window into the tray must not end the program; only its exit paths do.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt hands parts of large image conversions and paints to its global pool, whose workers
+    // end after 30 s idle and start again at the next alignment or light change. Kept, they
+    // are the same threads (with the same memory) for the program's whole life.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     std::unique_ptr<SingleInstance> guard;
     if (environment.singleInstance) {
