@@ -5,7 +5,8 @@ namespace zp::sim {
 void StillScreen::Set(const cv::Mat& picture) {
     CV_Assert(picture.type() == CV_8UC3);
     std::lock_guard<std::mutex> lock(mutex_);
-    picture_ = picture.clone();
+    // Into the same buffer each time while the size stays: a screen is set every frame period.
+    picture.copyTo(picture_);
     ++version_;
 }
 

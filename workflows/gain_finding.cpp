@@ -98,6 +98,9 @@ int32_t GainAccumulate(WorkflowContext& ctx, WorkflowState& st) {
             st.tracking.desktop, {b[0], b[4], b[8], b[12]});
     }
     st.gain.hotSpots = list;
+    // The tracking screen marks the hot pixels from this image; tracking never changes it, but
+    // the next alignment works in the same buffer.
+    ctx.feed.StoreThreshold(f.threshold);
     ctx.feed.StoreHotSpots(list);
 
     st.gain.waitCursor = 0;

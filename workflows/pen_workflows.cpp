@@ -11,7 +11,7 @@ namespace zp {
 
 PenWorkflows::PenWorkflows(const WorkflowContext& context)
     : ctx_(context), injector_(context.pointer, context.host) {
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::StartAutoAlign() {
@@ -22,7 +22,7 @@ void PenWorkflows::StartAutoAlign() {
     } else {
         StartAutoAlignment(ctx_, state_);
     }
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::StartManualAlign() {
@@ -36,14 +36,14 @@ void PenWorkflows::StartManualAlign() {
     } else {
         StartManualAlignment(ctx_, state_);
     }
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::StartGainFinding() {
     state_.autoAlign.restartPending = false;
     state_.manual.restartPending = false;
     zp::StartGainFinding(ctx_, state_);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::StartTracking() {
@@ -53,6 +53,7 @@ void PenWorkflows::StartTracking() {
     state_.autoAlign.restartPending = false;
     state_.manual.restartPending = false;
     zp::StartTracking(ctx_, state_);
+    PublishScreen(ctx_);
     injector_.ResetTipButton();
 }
 
@@ -63,14 +64,14 @@ void PenWorkflows::RelayoutAutoAlign() {
 
 int32_t PenWorkflows::AutoStep(int32_t) {
     const int32_t result = AutoAlignStep(ctx_, state_);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
     if (result == kAutoFailed) state_.autoAlign.restartPending = true;
     return result;
 }
 
 int32_t PenWorkflows::ManualStep() {
     const int32_t result = zp::ManualStep(ctx_, state_);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
     if (result == kManualFailed || result == kManualRestart || result == kManualFinished) {
         state_.manual.restartPending = true;
     }
@@ -79,7 +80,7 @@ int32_t PenWorkflows::ManualStep() {
 
 int32_t PenWorkflows::GainStep(int32_t) {
     const int32_t result = zp::GainStep(ctx_, state_);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
     return result;
 }
 
@@ -89,18 +90,21 @@ int32_t PenWorkflows::TrackFrame(TrackedPoint& point) {
     return result;
 }
 
-void PenWorkflows::AutoStartMeasuring() { BeginMeasuring(ctx_, state_); }
+void PenWorkflows::AutoStartMeasuring() {
+    BeginMeasuring(ctx_, state_);
+    PublishScreen(ctx_);
+}
 
 void PenWorkflows::ManualInput(uint32_t message) {
     zp::ManualInput(ctx_, state_, message);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::ClearManualRepeatCount() { state_.manual.samePlaceFrames = 0; }
 
 bool PenWorkflows::StartHotSpotCheck() {
     const bool started = zp::StartHotSpotCheck(ctx_, state_);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
     return started;
 }
 
@@ -137,13 +141,17 @@ bool PenWorkflows::ReuseStoredAlignment() {
     ctx_.aspect.alignedDesktopWidth = stored.screenSize.width;
     ctx_.aspect.alignedDesktopHeight = stored.screenSize.height;
     state_.align.plainPointSet = stored.pointSet;
-    return zp::RebuildForDisplay(a, stored.pointSet) == kStepFinished;
+    const bool rebuilt = zp::RebuildForDisplay(a, stored.pointSet) == kStepFinished;
+    PublishScreen(ctx_);
+    return rebuilt;
 }
 
 bool PenWorkflows::RebuildForDisplay() {
     AlignmentContext a = Alignment();
     ctx_.aspect.RefreshDesktop(ctx_.host);
-    return zp::RebuildForDisplay(a, ctx_.alignment.pointSet) == kStepFinished;
+    const bool rebuilt = zp::RebuildForDisplay(a, ctx_.alignment.pointSet) == kStepFinished;
+    PublishScreen(ctx_);
+    return rebuilt;
 }
 
 void PenWorkflows::RestoreStoredAlignment() {
@@ -159,11 +167,12 @@ void PenWorkflows::RestoreStoredAlignment() {
         if (IsUsableLens(lens)) ctx_.model.SetLens(lens);
     }
     ctx_.model.SetPose(PoseVector{stored.pose.translation, stored.pose.rotation});
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::SetBoardGeometry(const BoardGeometry& geometry) {
     ctx_.pattern.SetBoardSize(geometry.boardColumns, geometry.boardRows);
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::OnScreenResized(int, int) {
@@ -174,18 +183,18 @@ void PenWorkflows::OnScreenResized(int, int) {
 
 void PenWorkflows::RelayoutPattern() {
     ctx_.pattern.Layout(ctx_.pattern.Values(), ctx_.host.PatternMetrics());
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::LayOutPattern(const LayoutValues& values) {
     ctx_.pattern.Layout(values, ctx_.host.PatternMetrics());
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 void PenWorkflows::SetPattern(int32_t patternKind, int32_t cornerIndex) {
     ctx_.pattern.patternKind = patternKind;
     ctx_.pattern.cornerIndex = cornerIndex;
-    PublishPattern(ctx_);
+    PublishScreen(ctx_);
 }
 
 int32_t PenWorkflows::PatternKind() const { return ctx_.pattern.patternKind; }
@@ -210,6 +219,7 @@ void PenWorkflows::MarkSensorProfileNotApplied() { state_.gain.darkened = 0; }
 void PenWorkflows::TakeDisplayAspectFromRecord() {
     AlignmentContext a = Alignment();
     ApplyDisplayAspect(a, ctx_.aspectRecord.width, ctx_.aspectRecord.height);
+    PublishScreen(ctx_);
 }
 
 }  // namespace zp

@@ -12,6 +12,16 @@ AlignmentPattern ScreenFeed::Pattern() const {
     return pattern_;
 }
 
+void ScreenFeed::StoreGeometry(const ScreenGeometry& geometry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    geometry_ = geometry;
+}
+
+ScreenGeometry ScreenFeed::Geometry() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return geometry_;
+}
+
 void ScreenFeed::StorePreview(const cv::Mat& colour) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (colour.empty()) return;
@@ -61,6 +71,17 @@ void ScreenFeed::StoreHotSpots(const HotSpotList& list) {
 HotSpotList ScreenFeed::HotSpots() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return hotSpots_;
+}
+
+void ScreenFeed::StoreThreshold(const cv::Mat& threshold) {
+    cv::Mat copy = threshold.clone();
+    std::lock_guard<std::mutex> lock(mutex_);
+    threshold_ = copy;
+}
+
+cv::Mat ScreenFeed::Threshold() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return threshold_;
 }
 
 }  // namespace zp

@@ -12,6 +12,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include "board/alignment_pattern.h"
+#include "vision/camera_model.h"
 #include "vision/geometry_types.h"
 #include "workflows/hot_spots.h"
 
@@ -30,11 +31,26 @@ struct ManualDots {
     int32_t samePlaceFrames = 0;  // 5 or more: the screen warns about pressing twice
 };
 
+// The sizes, camera rectangles and camera model the screens lay out with, all from one moment.
+struct ScreenGeometry {
+    int32_t desktopWidth = 0;
+    int32_t desktopHeight = 0;
+    int32_t cameraWidth = 320;
+    int32_t cameraHeight = 240;
+    float aspectFactor = 1.0f;  // the display-aspect divide; never 0
+    cv::Rect alignmentRoi;
+    cv::Rect trackingRoi;
+    CameraModel model;
+};
+
 class ScreenFeed {
 public:
     // The workflows publish their working pattern whenever they have changed it.
     void StorePattern(const AlignmentPattern& pattern);
     AlignmentPattern Pattern() const;
+    // And the geometry, at the same moments.
+    void StoreGeometry(const ScreenGeometry& geometry);
+    ScreenGeometry Geometry() const;
 
     // Copies the frame (3-channel, as delivered).
     void StorePreview(const cv::Mat& colour);
@@ -52,10 +68,16 @@ public:
 
     void StoreHotSpots(const HotSpotList& list);
     HotSpotList HotSpots() const;
+    // The spot threshold image the hot spots were counted on. Each store takes a new copy, so
+    // an image handed out is never written again.
+    void StoreThreshold(const cv::Mat& threshold);
+    cv::Mat Threshold() const;
 
 private:
     mutable std::mutex mutex_;
     AlignmentPattern pattern_;
+    ScreenGeometry geometry_;
+    cv::Mat threshold_;
     cv::Mat preview_;
     CornerGrid corners_{};
     SweepProgress sweep_{};

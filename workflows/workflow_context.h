@@ -117,11 +117,16 @@ inline AlignmentContext MakeAlignmentContext(WorkflowContext& ctx, WorkflowState
                             ctx.lenses,  st.align,    ctx.files, ctx.param.reserve3};
 }
 
-// The screens paint the feed's copy of the pattern, never the working one the capture thread
-// changes: a change is published before the screen is asked to show it.
-inline void PublishPattern(WorkflowContext& ctx) { ctx.feed.StorePattern(ctx.pattern); }
+// The screens paint the feed's copies of the pattern and the geometry, never the working ones
+// the capture thread changes: a change is published before the screen is asked to show it.
+inline void PublishScreen(WorkflowContext& ctx) {
+    ctx.feed.StorePattern(ctx.pattern);
+    ctx.feed.StoreGeometry({ctx.aspect.desktopWidth, ctx.aspect.desktopHeight, ctx.aspect.cameraWidth,
+                            ctx.aspect.cameraHeight, ctx.aspect.EffectiveFactor(), ctx.frame.alignmentRoi,
+                            ctx.frame.trackingRoi, ctx.model});
+}
 inline void RepaintPattern(WorkflowContext& ctx) {
-    PublishPattern(ctx);
+    PublishScreen(ctx);
     ctx.host.RepaintNow();
 }
 

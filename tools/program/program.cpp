@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include <QThreadPool>
+
 #include "app/app_runtime.h"
 #include "app/data_folder.h"
 #include "capture/v4l2/system_device_calls.h"
@@ -79,6 +81,10 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
     QApplication::setWindowIcon(AppIcon());
     // Hiding the window into the tray must not end the program; only its exit paths do.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt hands parts of large image conversions and paints to its global pool, whose workers
+    // end after 30 s idle and start again at the next alignment or light change. Kept, they
+    // are the same threads (with the same memory) for the program's whole life.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     std::unique_ptr<SingleInstance> guard;
     if (environment.singleInstance) {

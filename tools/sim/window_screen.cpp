@@ -72,28 +72,37 @@ bool WindowScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowScreen::GrabNow() {
     grabScheduled_ = false;
-    cv::Mat screen(size_, CV_8UC3, cv::Scalar(0, 0, 0));
+    // The same buffers every grab: a grab comes every frame period, and fresh desktop-sized
+    // images each time would leave the heap at whatever peak their interleaving once reached.
+    screen_.create(size_, CV_8UC3);
+    screen_.setTo(cv::Scalar(0, 0, 0));
     if (QWidget* window = TopWindow()) {
+        const QSize pixels = window->size() * window->devicePixelRatio();
+        if (window_.size() != pixels) window_ = QImage(pixels, QImage::Format_RGB32);
+        window_.setDevicePixelRatio(window->devicePixelRatio());
+        window_.fill(Qt::black);
         grabbing_ = true;
-        const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        window->render(&window_);
         grabbing_ = false;
-        const cv::Mat rgb(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
-                          static_cast<std::size_t>(image.bytesPerLine()));
+        // Format_RGB32 is B, G, R, 0xff in memory: OpenCV converts it without Qt's conversion,
+        // which would start (and after idling, end) pool threads on every grab.
+        const cv::Mat bgra(window_.height(), window_.width(), CV_8UC4, window_.bits(),
+                           static_cast<std::size_t>(window_.bytesPerLine()));
         // Where the window stands on the pen screen, which the simulated camera looks at.
         const QPoint at = window->geometry().topLeft() - desktop_->PenScreenGeometry().topLeft();
-        const cv::Rect placed(at.x(), at.y(), rgb.cols, rgb.rows);
+        const cv::Rect placed(at.x(), at.y(), bgra.cols, bgra.rows);
         const cv::Rect target = placed & cv::Rect({0, 0}, size_);
         if (target != placed) {
             // A real display of another size (--gui): the window stands for the whole desktop.
-            cv::Mat scaled;
-            cv::resize(rgb, scaled, size_, 0, 0, cv::INTER_AREA);
-            cv::cvtColor(scaled, screen, cv::COLOR_RGB2BGR);
+            cv::resize(bgra, scaled_, size_, 0, 0, cv::INTER_AREA);
+            cv::cvtColor(scaled_, screen_, cv::COLOR_BGRA2BGR);
         } else if (!target.empty()) {
             const cv::Rect source(target.x - at.x(), target.y - at.y(), target.width, target.height);
-            cv::cvtColor(rgb(source), screen(target), cv::COLOR_RGB2BGR);
+            cv::Mat placedPart = screen_(target);
+            cv::cvtColor(bgra(source), placedPart, cv::COLOR_BGRA2BGR);
         }
     }
-    still_.Set(screen);
+    still_.Set(screen_);
     std::lock_guard lock(mutex_);
     grabDue_ = false;
     grabbed_.notify_all();

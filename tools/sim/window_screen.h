@@ -5,6 +5,7 @@
 // what the next frame sees, however fast frames are made.
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -53,6 +54,10 @@ private:
     QTimer timer_;
     bool grabScheduled_ = false;
     bool grabbing_ = false;
+    // Reused by every grab (main thread).
+    QImage window_;
+    cv::Mat scaled_;
+    cv::Mat screen_;
 
     sim::StillScreen still_;
     std::mutex mutex_;

@@ -66,9 +66,9 @@ public:
     // Camera rectangles of the frame record.
     virtual cv::Rect AlignmentRoi() const = 0;
     virtual cv::Rect TrackingRoi() const = 0;
-    // The spot threshold image gain finding built (255 marks an excluded pixel); it does not
-    // change while tracking runs.
-    virtual const cv::Mat& Threshold() const = 0;
+    // The spot threshold image gain finding built (255 marks an excluded pixel), as it
+    // published it: the image handed out is never written again.
+    virtual cv::Mat Threshold() const = 0;
     // Camera point to screen point: the camera model and the display-aspect divide.
     virtual cv::Point2f CameraToScreen(cv::Point2f camera) const = 0;
 };

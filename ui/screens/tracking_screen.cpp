@@ -34,7 +34,7 @@ QSize HotMarkHalfSize(const QRect& client, const cv::Rect& trackingRoi) {
 
 int DrawHotMarks(QPainter& painter, const QRect& client, const ScreenSource& source) {
     const HotSpotList hot = source.Feed().HotSpots();
-    const cv::Mat& threshold = source.Threshold();
+    const cv::Mat threshold = source.Threshold();
     const cv::Rect roi = source.TrackingRoi();
     if (hot.count <= 0 || threshold.empty() || threshold.type() != CV_8UC1 || roi.width <= 0 || roi.height <= 0) {
         return 0;

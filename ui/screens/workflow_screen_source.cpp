@@ -32,24 +32,23 @@ QPoint WorkflowScreenSource::ClientOrigin() const {
 }
 
 ScreenSizes WorkflowScreenSource::Sizes() const {
-    const DisplayAspectState& aspect = workflows_.Context().aspect;
-    return {aspect.desktopWidth, aspect.desktopHeight, aspect.cameraWidth, aspect.cameraHeight,
-            aspect.EffectiveFactor()};
+    const ScreenGeometry g = workflows_.Feed().Geometry();
+    return {g.desktopWidth, g.desktopHeight, g.cameraWidth, g.cameraHeight, g.aspectFactor};
 }
 
 AlignmentPattern WorkflowScreenSource::Pattern() const { return workflows_.Feed().Pattern(); }
 
 const ScreenFeed& WorkflowScreenSource::Feed() const { return workflows_.Feed(); }
 
-cv::Rect WorkflowScreenSource::AlignmentRoi() const { return workflows_.Context().frame.alignmentRoi; }
+cv::Rect WorkflowScreenSource::AlignmentRoi() const { return workflows_.Feed().Geometry().alignmentRoi; }
 
-cv::Rect WorkflowScreenSource::TrackingRoi() const { return workflows_.Context().frame.trackingRoi; }
+cv::Rect WorkflowScreenSource::TrackingRoi() const { return workflows_.Feed().Geometry().trackingRoi; }
 
-const cv::Mat& WorkflowScreenSource::Threshold() const { return workflows_.Context().frame.threshold; }
+cv::Mat WorkflowScreenSource::Threshold() const { return workflows_.Feed().Threshold(); }
 
 cv::Point2f WorkflowScreenSource::CameraToScreen(cv::Point2f camera) const {
-    const WorkflowContext& ctx = workflows_.Context();
-    return zp::CameraToScreen(ctx.model, ctx.aspect.EffectiveFactor(), camera);
+    const ScreenGeometry g = workflows_.Feed().Geometry();
+    return zp::CameraToScreen(g.model, g.aspectFactor, camera);
 }
 
 }  // namespace zp

@@ -26,7 +26,7 @@ public:
     const ScreenFeed& Feed() const override;
     cv::Rect AlignmentRoi() const override;
     cv::Rect TrackingRoi() const override;
-    const cv::Mat& Threshold() const override;
+    cv::Mat Threshold() const override;
     cv::Point2f CameraToScreen(cv::Point2f camera) const override;
 
 private:

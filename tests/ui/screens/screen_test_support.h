@@ -56,7 +56,7 @@ public:
     const ScreenFeed& Feed() const override { return feed; }
     cv::Rect AlignmentRoi() const override { return alignmentRoi; }
     cv::Rect TrackingRoi() const override { return trackingRoi; }
-    const cv::Mat& Threshold() const override { return threshold; }
+    cv::Mat Threshold() const override { return threshold; }
     cv::Point2f CameraToScreen(cv::Point2f camera) const override { return camera * mapScale + mapOffset; }
 
     // Lays the chessboard out on the whole desktop (no menu, caption or border; line height 16).

@@ -42,7 +42,9 @@ TEST_F(ScreenWiring, WaitingScreenReadsTheApplicationsModeAndTheWorkflowsFeed) {
     desktop.visible = true;
     app.Modes().autoStep = 1;
     app.Modes().mode = ModeAutoAlign;
-    fx.frame.alignmentRoi = {};
+    ScreenGeometry geometry = workflows.Feed().Geometry();
+    geometry.alignmentRoi = {};
+    workflows.Feed().StoreGeometry(geometry);
     workflows.Feed().StorePreview(TwoToneFrame(cv::Scalar(10, 20, 30), cv::Scalar(255, 0, 0)));
     QImage screen = Paint(ScreenKind::AutoAlign);
     SaveScreenshot(screen, "wiring_auto_waiting");
@@ -115,6 +117,7 @@ TEST_F(ScreenWiring, TrackingMarksHotPixelsThroughTheCameraModel) {
     fx.FlatThreshold(40);
     // Screen = 4 x camera - (128, 96) (the fixture's model): camera (100, 80) is screen (272, 224).
     fx.frame.threshold(cv::Rect(100, 80, 2, 2)).setTo(255);
+    workflows.Feed().StoreThreshold(fx.frame.threshold);
     HotSpotList list;
     list.count = 4;
     list.rect = {100, 80, 2, 2};
