@@ -177,7 +177,7 @@ TEST_F(TrayIconWithHost, MenuHasItsItemsAndTrackSpotOnlyWhileTracking) {
         if (action->data().toUInt() == 40007) settings = action;
     }
     EXPECT_EQ(texts, QStringList({"&Restore", "&Auto Alignment", "&Manual Alignment", "&Find Threshold",
-                                  "&Track Spot", "&Common Setting...", "Gain &Level Setting...", "&Help...",
+                                  "&Track Spot", "&Common Setting...", "Gain &Level Setting...", "Pen &Screen...", "&Help...",
                                   "E&xit"}));
     ASSERT_NE(menu->defaultAction(), nullptr);
     EXPECT_EQ(menu->defaultAction()->data().toUInt(), kTrayDefaultCommand);

@@ -196,7 +196,8 @@ TEST_F(ComputeFixture, Reserve3ChoosesTheSearchPasses) {
     struct Row {
         int reserve3, aspectWrites, lastWeighting;
     };
-    const Row rows[] = {{0, 2, 0}, {1, 2, 1}, {2, 2, 2}, {3, 6, 2}, {7, 6, 2}};
+    // Two aspect writes a pass, and one more when the found aspect settles on the common 4:3.
+    const Row rows[] = {{0, 3, 0}, {1, 3, 1}, {2, 3, 2}, {3, 7, 2}, {7, 7, 2}};
     const CornerGrid seen = world.state.workGrid;
     for (const Row& row : rows) {
         world.files = test::RecordingFiles{};
