@@ -231,32 +231,10 @@ bool RefineAll(const LensModel& start, const PointSet& pairs, int32_t n, const S
 
 }  // namespace
 
-LensModel RefineLens(const LensModel& start, const PointSet& screenPairs) {
-    const int32_t n = std::clamp(screenPairs.count, 0, kMaxBoardPoints);
-    if (n < 8 || !IsUsableLens(start)) {
-        return start;
-    }
-    Params th{};
-    if (!RefineAll(start, screenPairs, n, FrameOf(screenPairs, n), th)) {
-        return start;
-    }
-    return LensOf(start, th);
-}
-
 LensModel AsStoredLens(const LensModel& lens) {
     LensTable table;
     table.count = 1;
-    LensRecord& r = table.entries[0];
-    r.fx = lens.fx;
-    r.fy = lens.fy;
-    r.cx = lens.cx;
-    r.cy = lens.cy;
-    r.k1 = lens.k1;
-    r.k2 = lens.k2;
-    r.p1 = lens.p1;
-    r.p2 = lens.p2;
-    r.offsetA = {lens.offsetA[0], lens.offsetA[1]};
-    r.offsetB = {lens.offsetB[0], lens.offsetB[1]};
+    table.entries[0] = ToLensRecord(lens);
     LensTable back;
     ParseLensTable(FormatLensTable(table), back);
     LensModel stored = ToLensModel(back.entries[0]);

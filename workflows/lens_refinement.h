@@ -18,12 +18,6 @@ inline constexpr int32_t kRefinedLensSlot = 4;
 // Fewest pairs a refinement is tried with: the nine manual dots say too little about the lens.
 inline constexpr int32_t kFewestRefinementPairs = 17;
 
-// Fits fx, fy, cx, cy, k1 and k2 of `start` (p1 and p2 stay) to the pairs together with a free
-// homography from the screen to the ideal camera, by least squares on the camera-pixel error with
-// a prior that keeps each value near its start. The pairs' plane points are screen pixels. Returns
-// `start` unchanged when the fit fails.
-LensModel RefineLens(const LensModel& start, const PointSet& screenPairs);
-
 // The refined lens as its lens-table line reads back: every value at the six significant digits
 // the file keeps, so a restart maps exactly as the alignment did.
 LensModel AsStoredLens(const LensModel& lens);
@@ -35,8 +29,11 @@ struct RefinedChoice {
     HeldOutError error{};  // each pair mapped by a lens and mapping refined without it
 };
 
-// Refines the lens of `tableChoice` and judges it as the table lenses are judged: each pair
-// mapped by the lens refined and the mapping fitted without that pair; the plane mapping again
+// Fits fx, fy, cx, cy, k1 and k2 of the lens of `tableChoice` (p1 and p2 stay) to the pairs
+// together with a free homography from the screen to the ideal camera, by least squares on the
+// camera-pixel error with a prior that keeps each value near the table's. Then judges it as the
+// table lenses are judged: each pair mapped by the lens refined and the mapping fitted without
+// that pair; the plane mapping again
 // only when clearly better than the posed rectangle. `better` only when the held-out mean is
 // clearly below the table choice's. Only a whole board (`boardCorners` pairs) is refined from:
 // distortion fitted to part of the picture says nothing about where no corner was, and corners

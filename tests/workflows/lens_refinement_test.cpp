@@ -167,7 +167,7 @@ TEST_P(OffTableLens, NeverLosesToTheTableLens) {
             world.state.refineLens = refine;
             const std::vector<cv::Point2f> corners(world.state.workGrid.points.begin(),
                                                    world.state.workGrid.points.begin() + world.state.workGrid.count);
-            floor = test::HomographyFloorMean(truth, corners, world.CornerScreenPoints(), camera, screen);
+            floor = test::HomographyFloor(truth, corners, world.CornerScreenPoints(), camera, screen).mean;
             AlignmentContext ctx = world.Context();
             UseFullLens(ctx);
             ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << c.name;

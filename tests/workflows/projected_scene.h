@@ -92,9 +92,14 @@ inline std::vector<cv::Point2f> DesktopGrid(cv::Size desktop, int columns = 32, 
 }
 
 // The best a homography can do with the true lens (the floor): the corners undistorted by OpenCV
-// with `lens`, cv::findHomography to their screen points, then the mean screen distance over
-// the desktop points `screen` seen at `camera`.
-inline double HomographyFloorMean(const LensModel& lens, const std::vector<cv::Point2f>& cornerCamera,
+// with `lens`, cv::findHomography to their screen points, then the screen distances over the
+// desktop points `screen` seen at `camera`.
+struct FloorError {
+    double mean = 0.0;
+    double max = 0.0;
+};
+
+inline FloorError HomographyFloor(const LensModel& lens, const std::vector<cv::Point2f>& cornerCamera,
                                   const std::vector<cv::Point2f>& cornerScreen, const std::vector<cv::Point2f>& camera,
                                   const std::vector<cv::Point2f>& screen) {
     const cv::Matx33d k = CameraMatrix(lens);
@@ -107,11 +112,14 @@ inline double HomographyFloorMean(const LensModel& lens, const std::vector<cv::P
     cv::undistortPoints(camera, seen, k, d, cv::noArray(), k, exact);
     std::vector<cv::Point2f> mapped;
     cv::perspectiveTransform(seen, mapped, h);
-    double sum = 0.0;
+    FloorError e;
     for (std::size_t i = 0; i < screen.size(); ++i) {
-        sum += cv::norm(mapped[i] - screen[i]);
+        const double dist = cv::norm(mapped[i] - screen[i]);
+        e.mean += dist;
+        e.max = std::max(e.max, dist);
     }
-    return sum / static_cast<double>(std::max<std::size_t>(screen.size(), 1));
+    e.mean /= static_cast<double>(std::max<std::size_t>(screen.size(), 1));
+    return e;
 }
 
 }  // namespace zp::test

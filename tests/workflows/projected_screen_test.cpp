@@ -84,24 +84,8 @@ struct ProjectedWorld {
 
     // The true lens's undistortion (OpenCV) and cv::findHomography on the same noisy corners.
     Errors Floor() const {
-        const cv::Matx33d k = test::CameraMatrix(lens);
-        const cv::Vec4d d = test::Distortion(lens);
-        const cv::TermCriteria exact(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 100, 1e-12);
-        std::vector<cv::Point2f> undistorted;
-        cv::undistortPoints(cornerCamera, undistorted, k, d, cv::noArray(), k, exact);
-        const cv::Mat h = cv::findHomography(undistorted, cornerScreen, 0);
-        std::vector<cv::Point2f> seen;
-        cv::undistortPoints(camera, seen, k, d, cv::noArray(), k, exact);
-        std::vector<cv::Point2f> mapped;
-        cv::perspectiveTransform(seen, mapped, h);
-        Errors e;
-        for (std::size_t i = 0; i < screen.size(); ++i) {
-            const double dist = cv::norm(mapped[i] - screen[i]);
-            e.mean += dist;
-            e.max = std::max(e.max, dist);
-        }
-        e.mean /= static_cast<double>(screen.size());
-        return e;
+        const test::FloorError f = test::HomographyFloor(lens, cornerCamera, cornerScreen, camera, screen);
+        return {f.mean, f.max};
     }
 
     Errors Ours() {
