@@ -76,7 +76,7 @@ bool CameraModel::SetPose(const PoseVector& pose) {
     return true;
 }
 
-bool CameraModel::BuildFromPoints(const PointSet& points) {
+bool CameraModel::BuildFromPoints(const PointSet& points, const PoseVector* start) {
     const int n = std::clamp(points.count, 0, kMaxBoardPoints);
     cv::Mat objectPoints(n, 1, CV_32FC3, const_cast<cv::Point3f*>(points.plane.data()));
     cv::Mat imagePoints(n, 1, CV_32FC2, const_cast<cv::Point2f*>(points.camera.data()));
@@ -84,8 +84,13 @@ bool CameraModel::BuildFromPoints(const PointSet& points) {
     const cv::Vec4f distortion(k1_, k2_, p1_, p2_);
     cv::Vec3d rvec(0.0, 0.0, 0.0);
     cv::Vec3d tvec(0.0, 0.0, 0.0);
+    const bool fromStart = start != nullptr && !IsZeroPose(*start);
+    if (fromStart) {
+        rvec = cv::Vec3d(start->r[0], start->r[1], start->r[2]);
+        tvec = cv::Vec3d(start->t[0], start->t[1], start->t[2]);
+    }
     try {
-        if (!cv::solvePnP(objectPoints, imagePoints, cameraMatrix, distortion, rvec, tvec, false,
+        if (!cv::solvePnP(objectPoints, imagePoints, cameraMatrix, distortion, rvec, tvec, fromStart,
                           cv::SOLVEPNP_ITERATIVE)) {
             return false;
         }

@@ -54,8 +54,10 @@ public:
     // False for an all-zero pose (nothing changes) or a pose whose plane homography is
     // singular (the model is then unusable until the next successful call).
     bool SetPose(const PoseVector& pose);
-    // Estimates the pose from the leading pairs of the set with the lens in use.
-    bool BuildFromPoints(const PointSet& points);
+    // Estimates the pose from the leading pairs of the set with the lens in use. With `start`
+    // the fit begins at that pose instead of at its own first guess: a search that moves the
+    // lens or the aspect a little at a time converges in a few steps from its last pose.
+    bool BuildFromPoints(const PointSet& points, const PoseVector* start = nullptr);
     // Switches to the plane mapping: g takes an undistorted camera pixel (q, 1) to the plane
     // point (X, Y, 1) up to scale. The pose becomes all zero. False (nothing changes) when g
     // is singular or not finite.

@@ -168,6 +168,7 @@ void SearchDisplayAspect(AlignmentContext& ctx) {
     }
     const CornerGrid savedGrid = ctx.state.workGrid;
     const AccuracyRecord savedAccuracy = GetAccuracy(ctx.record);
+    const SearchStart searchStart(ctx);
     float best = kLargestError;
     float bestWidth = ctx.record.displayAspect.x;
     float bestHeight = ctx.record.displayAspect.y;

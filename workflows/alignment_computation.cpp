@@ -76,7 +76,8 @@ int32_t BuildAndEvaluate(AlignmentContext& ctx) {
         return kStepFailed;
     }
     st.lastMessageId = kMsgCannotBuildModel;
-    if (!ctx.model.BuildFromPoints(st.aspectPointSet)) {
+    const PoseVector start = st.searchStart;
+    if (!ctx.model.BuildFromPoints(st.aspectPointSet, &start)) {
         return kStepFailed;
     }
     EvaluateAccuracy(ctx);
@@ -87,6 +88,17 @@ int32_t BuildAndEvaluate(AlignmentContext& ctx) {
         default: return kStepFinished;
     }
 }
+
+SearchStart::SearchStart(AlignmentContext& ctx) : state_(ctx.state), previous_(ctx.state.searchStart) {
+    state_.searchStart = PoseVector{};
+    const CornerGrid savedGrid = state_.workGrid;
+    if (BuildAndEvaluate(ctx) == kStepFinished && !ctx.model.PlaneMapping()) {
+        state_.searchStart = ctx.model.Pose();
+    }
+    state_.workGrid = savedGrid;
+}
+
+SearchStart::~SearchStart() { state_.searchStart = previous_; }
 
 void SelectLensRecord(AlignmentContext& ctx, int32_t index) {
     if (!SelectLens(ctx.lenses, index)) {
@@ -140,6 +152,7 @@ void SearchPrincipalPoint(AlignmentContext& ctx, int32_t a) {
     const LensModel lens = WithPrincipalPoint(ctx.model.Lens(), start);
     ctx.model.SetLens(lens);
     const CornerGrid savedGrid = ctx.state.workGrid;
+    const SearchStart searchStart(ctx);
     float best = kLargestError;
     cv::Point2f bestPoint = start;
     const auto span = static_cast<float>(10 * a);
@@ -272,9 +285,35 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     }
 }
 
+// Whether a plane mapping, with any lens of the table, holds far better at corners left out
+// of the fit than the posed rectangle the search found: the picture is then no rectangle posed
+// before the camera (a keystoned projector), and searching the posed rectangle further cannot
+// change the choice.
+bool PlaneHoldsFarBetter(AlignmentContext& ctx) {
+    constexpr float kFarBetter = 0.5f;
+    const AlignmentPairs pairs = CollectPairs(ctx.pattern, ctx.state.workGrid);
+    if (pairs.screen.count < ctx.state.minCorners) {
+        return false;
+    }
+    const float factor = ctx.aspect.EffectiveFactor();
+    float plane = kLargestError;
+    for (int32_t i = 0; i < LensTableSize(ctx); ++i) {
+        const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(i)];
+        if (!IsUsableLens(record)) {
+            continue;
+        }
+        CameraModel trial;
+        trial.SetLens(LensForPairs(ToLensModel(record), pairs.screen.count));
+        plane = std::min(plane, HeldOut(trial, MappingKind::Plane, pairs.screen, factor).Criterion());
+    }
+    const float posed = HeldOut(ctx.model, MappingKind::Posed, pairs.screen, factor).Criterion();
+    return plane < kFarBetter * posed;
+}
+
 // Steps shared by both computations: the lens, display-aspect and principal-point searches of
-// the posed rectangle. False when there are too few corners to start.
-bool SearchPosedRectangle(AlignmentContext& ctx) {
+// the posed rectangle. False when there are too few corners to start. With `planeMayWin` the
+// second round of searches at a moved aspect is left out when a plane mapping holds far better.
+bool SearchPosedRectangle(AlignmentContext& ctx, bool planeMayWin) {
     AlignmentState& st = ctx.state;
     ClearAccuracy(ctx.record);
     st.lastMessageId = kMsgLosingCorners;
@@ -289,7 +328,8 @@ bool SearchPosedRectangle(AlignmentContext& ctx) {
     // finds the picture stretched to another aspect, a lens that only fitted the corners because
     // it bent them towards the wrong aspect may have won, so the choice and the search are made
     // once more at the aspect found.
-    if (LensTableSize(ctx) > 1 && AspectMoved(chosenAtFactor, ctx.aspect.EffectiveFactor())) {
+    if (LensTableSize(ctx) > 1 && AspectMoved(chosenAtFactor, ctx.aspect.EffectiveFactor()) &&
+        !(planeMayWin && PlaneHoldsFarBetter(ctx))) {
         ChooseLens(ctx);
         SearchPasses(ctx);
     }
@@ -314,7 +354,7 @@ int32_t Finish(AlignmentContext& ctx, int32_t (*buildAndEvaluate)(AlignmentConte
 }  // namespace
 
 int32_t ComputeAlignment(AlignmentContext& ctx) {
-    if (!SearchPosedRectangle(ctx)) {
+    if (!SearchPosedRectangle(ctx, true)) {
         return kStepFailed;
     }
     // The searches fitted the posed rectangle to all corners; which lens and mapping hold for
@@ -323,7 +363,7 @@ int32_t ComputeAlignment(AlignmentContext& ctx) {
 }
 
 int32_t ComputePosedAlignment(AlignmentContext& ctx) {
-    if (!SearchPosedRectangle(ctx)) {
+    if (!SearchPosedRectangle(ctx, false)) {
         return kStepFailed;
     }
     return Finish(ctx, BuildAndEvaluate);

@@ -25,6 +25,21 @@ int32_t ComputePosedAlignment(AlignmentContext& ctx);
 // model was built and graded (even Bad), 0 otherwise.
 int32_t BuildAndEvaluate(AlignmentContext& ctx);
 
+// For the life of a search: its trial fits start at the pose fitted with the values the search
+// starts from (each trial moves the lens or the aspect only a little from them). The earlier
+// start comes back when the search ends.
+class SearchStart {
+public:
+    explicit SearchStart(AlignmentContext& ctx);
+    ~SearchStart();
+    SearchStart(const SearchStart&) = delete;
+    SearchStart& operator=(const SearchStart&) = delete;
+
+private:
+    AlignmentState& state_;
+    PoseVector previous_;
+};
+
 // With several lens records, the one whose model fits best; then selects it.
 void ChooseLens(AlignmentContext& ctx);
 

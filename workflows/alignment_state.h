@@ -37,6 +37,10 @@ struct AlignmentState {
     std::array<float, 4> selectedDistortion{};  // k1, k2, p1, p2 of the selected lens record
     int32_t fewPointsModel = 0;
     int32_t searchMode = 0;
+    // Where a search's trial fits start (all zero: each fit finds its own start). The trials of
+    // one search differ a little from the pose that began it, so they converge from there in a
+    // few steps, which keeps the whole search inside one frame's time.
+    PoseVector searchStart{};
     int32_t errorWeighting = 0;  // 1: far corners weigh more, 2: less, else plain
     // Manual alignment asks for 9 of the 35 positions; the others do not count as lost.
     int32_t manualAlignment = 0;

@@ -26,10 +26,11 @@ PointSet WithFactor(const PointSet& screenPairs, float factor) {
 
 // Mean screen distance of the `test` pairs under the posed rectangle fitted to `train`;
 // the largest float when it cannot be fitted.
-float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor) {
+float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor,
+                 const PoseVector* start = nullptr) {
     CameraModel model;
     model.SetLens(lens);
-    if (!BuildMapping(model, MappingKind::Posed, train, factor)) {
+    if (!BuildMapping(model, MappingKind::Posed, train, factor, start)) {
         return kLargestError;
     }
     double sum = 0.0;
@@ -50,12 +51,19 @@ float PosedError(const LensModel& lens, const PointSet& train, const PointSet& t
 LensModel SearchedOn(const LensModel& record, const PointSet& train, float factor) {
     LensModel best = record;
     float bestError = kLargestError;
+    // Every trial moves the principal point a few pixels: its fit starts at the record's.
+    CameraModel anchor;
+    anchor.SetLens(record);
+    PoseVector start{};
+    if (BuildMapping(anchor, MappingKind::Posed, train, factor)) {
+        start = anchor.Pose();
+    }
     for (int32_t ix = -5; ix <= 5; ++ix) {
         for (int32_t iy = -5; iy <= 5; ++iy) {
             LensModel lens = record;
             lens.cx = record.cx + 2.0f * static_cast<float>(ix);
             lens.cy = record.cy + 2.0f * static_cast<float>(iy);
-            const float e = PosedError(lens, train, train, factor);
+            const float e = PosedError(lens, train, train, factor, &start);
             if (e < bestError) {
                 bestError = e;
                 best = lens;
@@ -129,12 +137,13 @@ AlignmentPairs CollectPairs(const AlignmentPattern& pattern, const CornerGrid& g
 
 float HeldOutError::Criterion() const { return count > 0 ? mean : kLargestError; }
 
-bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor) {
+bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor,
+                  const PoseVector* start) {
     const float factor = aspectFactor == 0.0f ? 1.0f : aspectFactor;
     if (kind == MappingKind::Plane) {
         return model.BuildPlaneFromPoints(screenPairs, factor);
     }
-    return model.BuildFromPoints(WithFactor(screenPairs, factor));
+    return model.BuildFromPoints(WithFactor(screenPairs, factor), start);
 }
 
 HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const PointSet& screenPairs,
@@ -142,10 +151,15 @@ HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const Point
     HeldOutError e;
     CameraModel fold = lensModel;
     const int32_t n = std::clamp(screenPairs.count, 0, kMaxBoardPoints);
+    // A fold lacks one pair of all: its pose is close to the pose fitted to all of them.
+    PoseVector start{};
+    if (kind == MappingKind::Posed && BuildMapping(fold, kind, screenPairs, aspectFactor)) {
+        start = fold.Pose();
+    }
     double sum = 0.0;
     float largest = 0.0f;
     for (int32_t k = 0; k < n; ++k) {
-        if (!BuildMapping(fold, kind, WithoutPair(screenPairs, k), aspectFactor)) {
+        if (!BuildMapping(fold, kind, WithoutPair(screenPairs, k), aspectFactor, &start)) {
             return HeldOutError{};
         }
         const auto slot = static_cast<std::size_t>(k);

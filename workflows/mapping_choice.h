@@ -48,8 +48,9 @@ struct HeldOutError {
 PointSet WithoutPair(const PointSet& set, int32_t skip);
 
 // Builds `kind` with the lens in use from the pairs; plane x is screen x times aspectFactor,
-// as the model's callers expect.
-bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor);
+// as the model's callers expect. A posed rectangle's fit starts at `start` when given.
+bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor,
+                  const PoseVector* start = nullptr);
 
 // Leave-one-out error of `kind` with the lens of `lensModel` (which is not changed).
 HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const PointSet& screenPairs, float aspectFactor);
