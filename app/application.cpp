@@ -253,7 +253,10 @@ void Application::Shutdown() {
     if (panel_.IsDirty() && WriteScreenCorrection(kScreenCorrectionFileName, records_.screenCorrection)) {
         panel_.SetDirty(false);
     }
-    workflows_.ClearHotSpots();
+    {
+        const StepStateChange change(gates_);
+        workflows_.ClearHotSpots();
+    }
     ClearSettleState();
 
     // A capture-thread box or repaint waiting for this thread is released before capture is

@@ -26,6 +26,9 @@ void Application::OnFrame(uint8_t* bytes, std::size_t length) {
     }
 
     if (gates_.Closed()) return;
+    const FrameStep step(gates_.step);
+    // The main thread may have closed the gates while it held the step lock.
+    if (gates_.Closed()) return;
     sensor_.BindFrame(bytes, length);
 
     switch (modes_.mode.Load()) {

@@ -64,8 +64,10 @@ void Application::EnterMode(int32_t mode) {
         return;
     }
 
-    // From here until the switch is complete no frame reaches a workflow.
+    // From here until the switch is complete no frame reaches a workflow, and a frame that
+    // passed the gates before has ended its step.
     gates_.framesSuspended = 1;
+    const StepStateChange change(gates_);
     lastMessageId_ = 0;
     statusLine_.clear();
     desktop_.HideOverlay();

@@ -10,6 +10,7 @@ void Application::PointerInput(uint32_t message) {
     const int32_t mode = modes_.mode.Load();
     if (mode <= ModeInitialized) return;
     ClearSettleState();
+    const StepStateChange change(gates_);
     if (mode == ModeManualAlign) {
         workflows_.ManualInput(message);
     } else if (mode == ModeAutoAlign && message == WM_LBUTTONDOWN && modes_.autoStep.Load() == 1) {
@@ -49,41 +50,43 @@ void Application::OnDisplayChange() {
     const int height = metrics.screen.height;
     if (width == screenWidth_.Load() && height == screenHeight_.Load()) return;
 
-    ApplyBoardGeometry(width, height);
-    workflows_.OnScreenResized(width, height);
-    screenWidth_ = width;
-    screenHeight_ = height;
-    ComputeStatusLineRect();
+    const int32_t mode = modes_.mode.Load();
+    bool rebuilt = true;
+    {
+        // The box below is shown without the step lock: a box waits for the user.
+        const StepStateChange change(gates_);
+        ApplyBoardGeometry(width, height);
+        workflows_.OnScreenResized(width, height);
+        screenWidth_ = width;
+        screenHeight_ = height;
+        ComputeStatusLineRect();
 
-    desktop_.MoveMainWindow(metrics.workArea);
-    desktop_.MoveOverlayWindow({0, 0, width, height});
+        desktop_.MoveMainWindow(metrics.workArea);
+        desktop_.MoveOverlayWindow({0, 0, width, height});
 
-    switch (modes_.mode.Load()) {
-        case ModeAutoAlign:
-            workflows_.RelayoutAutoAlign();
-            modes_.ResetToAutoAlign();
-            workflows_.StartAutoAlign();
-            RepaintNow();
-            break;
-        case ModeManualAlign:
-            RestartManualAlign();
-            RepaintNow();
-            break;
-        case ModeFindGain:
-            if (!workflows_.RebuildForDisplay()) {
-                desktop_.HideOverlay();
-                messages_.ShowInfo(kMsgResolutionChanged);
-                desktop_.Post(MsgAppRequest, ReqMode, DefaultAlignment);
-            }
-            break;
-        case ModeTrack:
-            if (!workflows_.RebuildForDisplay()) {
-                messages_.ShowInfo(kMsgResolutionChanged);
-                desktop_.Post(MsgAppRequest, ReqMode, DefaultAlignment);
-            }
-            break;
-        default:
-            break;
+        switch (mode) {
+            case ModeAutoAlign:
+                workflows_.RelayoutAutoAlign();
+                modes_.ResetToAutoAlign();
+                workflows_.StartAutoAlign();
+                RepaintNow();
+                break;
+            case ModeManualAlign:
+                RestartManualAlign();
+                RepaintNow();
+                break;
+            case ModeFindGain:
+            case ModeTrack:
+                rebuilt = workflows_.RebuildForDisplay();
+                break;
+            default:
+                break;
+        }
+    }
+    if (!rebuilt) {
+        if (mode == ModeFindGain) desktop_.HideOverlay();
+        messages_.ShowInfo(kMsgResolutionChanged);
+        desktop_.Post(MsgAppRequest, ReqMode, DefaultAlignment);
     }
 }
 
@@ -91,6 +94,7 @@ void Application::OnNcCalcSize() {
     if (!mainWindowCreated_ || modes_.mode.Load() <= ModeInitialized) return;
     // A running step reads the nodes.
     ScopedFrameSuspension held(gates_);
+    const StepStateChange change(gates_);
     workflows_.RelayoutPattern();
     ComputeStatusLineRect();
     // The board may have moved; the window is not always resized with it.
@@ -135,6 +139,7 @@ void Application::RunGainLevelDialog() {
     CopyGainLevels();
     if (modes_.mode.Load() == ModeTrack && thresholdGainLevel_ != before) {
         messages_.ShowWarning(kMsgTrackGainChanged);
+        const StepStateChange change(gates_);
         workflows_.MarkSensorProfileNotApplied();
         desktop_.Post(MsgAppRequest, ReqMode, ModeFindGain);
     }
@@ -142,7 +147,10 @@ void Application::RunGainLevelDialog() {
 
 void Application::RunDisplayAspectDialog() {
     if (desktop_.RunDialog(DialogId::DisplayAspect) != 1) return;
-    workflows_.TakeDisplayAspectFromRecord();
+    {
+        const StepStateChange change(gates_);
+        workflows_.TakeDisplayAspectFromRecord();
+    }
     if (modes_.mode.Load() == ModeTrack) {
         messages_.ShowInfo(kMsgAspectChanged);
         desktop_.Post(MsgAppRequest, ReqMode, ModeAutoAlign);
@@ -163,6 +171,7 @@ void Application::EnterModeFromRequest(int32_t mode) {
 }
 
 void Application::SkipToHotSpotCheck() {
+    const StepStateChange change(gates_);
     modes_.manualStep = 7;
     workflows_.ClearManualRepeatCount();
     gates_.framesSuspended = 0;
@@ -201,6 +210,7 @@ void Application::PanelKey(uint32_t virtualKey) {
                                : desktop_.IsKeyDown(VK_SHIFT) ? 100
                                                               : 1;
             ScopedFrameSuspension held(gates_);
+            const StepStateChange change(gates_);
             panel_.Change(records_.screenCorrection, virtualKey == VK_LEFT ? -1 : 1, factor);
             desktop_.InvalidateRect(panel_.Rect());
             break;

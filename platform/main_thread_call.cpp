@@ -4,6 +4,8 @@
 #include <QThread>
 #include <utility>
 
+#include "workflows/frame_gates.h"
+
 namespace zp {
 
 MainThreadCall::MainThreadCall(MainThreadQueue& queue) : queue_(queue) {}
@@ -47,6 +49,8 @@ int MainThreadCall::Run(std::function<int()> work, int cancelled) {
     });
     int result = cancelled;
     {
+        // A frame's step waiting here must not keep the main thread from the state it reads.
+        const WaitOutsideFrameStep outside;
         std::unique_lock lock(pending->mutex);
         pending->done.wait(lock, [&] { return pending->finished; });
         result = pending->result;

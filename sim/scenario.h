@@ -175,6 +175,14 @@ struct CommandEvent {
     std::string command;  // "options", "gain_level", ...
 };
 
+// The desktop's resolution changes: the screen takes this size, as a monitor switched to another
+// mode does.
+struct ScreenSizeEvent {
+    double time = 0.0;
+    int width = 0;
+    int height = 0;
+};
+
 struct DialogAnswer {
     std::string button = "ok";
     std::map<std::string, double> fields;
@@ -229,6 +237,7 @@ struct Scenario {
     std::vector<ButtonEvent> buttons;
     std::vector<KeyEvent> keys;
     std::vector<CommandEvent> commands;
+    std::vector<ScreenSizeEvent> screenSizes;
     // Message id -> the answers to its boxes in turn, the last one for every later box.
     std::map<int, std::vector<MessageAnswer>> messageAnswers;
     std::vector<MessageAnswer> defaultMessageAnswer{MessageAnswer{}};

@@ -627,6 +627,29 @@ void ReadCommands(Object& root, std::vector<CommandEvent>& out) {
     }
 }
 
+void ReadScreenSizes(Object& root, std::vector<ScreenSizeEvent>& out) {
+    static const json empty = json::array();
+    const json& list = ArrayAt(root, "screen_sizes", empty);
+    double last = -1.0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string path = Index("screen_sizes", i);
+        Object o(list[i], path);
+        ScreenSizeEvent e;
+        e.time = o.NumberIn("t", 0, 0, 1e6, true);
+        const std::vector<double> size = o.Numbers("size", 2, true);
+        o.Finish();
+        if (size.size() != 2 || size[0] < 64 || size[1] < 64 || size[0] > 16384 || size[1] > 16384 ||
+            size[0] != std::floor(size[0]) || size[1] != std::floor(size[1])) {
+            Fail(path + ".size", "expected [width, height] in whole pixels, 64 to 16384");
+        }
+        e.width = static_cast<int>(size[0]);
+        e.height = static_cast<int>(size[1]);
+        if (e.time < last) Fail(path + ".t", "screen sizes must be in time order");
+        last = e.time;
+        out.push_back(e);
+    }
+}
+
 const std::set<std::string>& MessageAnswers() {
     static const std::set<std::string> answers = {"ok", "yes", "no", "cancel", "help", "wait", "quit"};
     return answers;
@@ -791,6 +814,7 @@ void ReadAll(const json& doc, Scenario& s) {
     ReadPen(root, s);
     ReadKeys(root, s.keys);
     ReadCommands(root, s.commands);
+    ReadScreenSizes(root, s.screenSizes);
     ReadMessages(root, s);
     ReadDialogs(root, s);
     ReadUser(root, s.user);

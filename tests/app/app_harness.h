@@ -138,6 +138,7 @@ public:
     }
     std::function<void()> onStart;               // runs inside every Start…
     std::function<void()> onRelayoutPattern;     // runs inside RelayoutPattern
+    std::function<void()> onTrackFrame;          // runs inside TrackFrame (capture thread)
     TrackedPoint trackedPoint{100, 100};
     bool coverageOutside = false;
     bool coverageRealign = false;
@@ -175,6 +176,7 @@ public:
     int32_t GainStep(int32_t) override { ++gainSteps; return Next(); }
     int32_t TrackFrame(TrackedPoint& point) override {
         ++trackFrames;
+        if (onTrackFrame) onTrackFrame();
         point = trackedPoint;
         return Next();
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -80,6 +82,44 @@ TEST_F(DispatchThreads, FramesDuringModeSwitchesAreSafe) {
 
     app_->Shutdown();
     EXPECT_TRUE(desktop_.waitsCancelled.load());
+}
+
+// A frame already past the gates when the main thread switches modes: the switch waits for that
+// frame's step to end before it starts the next workflow, which changes what the step reads.
+TEST_F(DispatchThreads, ModeSwitchWaitsForTheStepOfAFrameAlreadyPastTheGates) {
+    StartRunning();
+    app_->Modes().aligned = 1;
+    app_->Modes().gainFound = 1;
+    ForceMode(ModeTrack);
+
+    std::promise<void> inStep;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> stepRunning{false};
+    std::atomic<bool> startedDuringStep{false};
+    workflows_.onTrackFrame = [&] {
+        stepRunning = true;
+        inStep.set_value();
+        released.wait();
+        stepRunning = false;
+    };
+    workflows_.onStart = [&] {
+        if (stepRunning) startedDuringStep = true;
+    };
+    std::thread capture([&] { app_->OnFrame(frame_.data(), frame_.size()); });
+    inStep.get_future().wait();
+
+    auto switched = std::async(std::launch::async, [&] { app_->EnterMode(ModeFindGain); });
+    // While the step runs the switch can only wait (a switch that did not wait is done by then).
+    const bool doneDuringStep = switched.wait_for(std::chrono::milliseconds(300)) == std::future_status::ready;
+    release.set_value();
+    switched.get();
+    capture.join();
+
+    EXPECT_FALSE(doneDuringStep);
+    EXPECT_FALSE(startedDuringStep);
+    EXPECT_EQ(workflows_.gainStarts, 1);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeFindGain);
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
               "buttons": [{"t": 2, "button": "left", "down": true}]},
       "keys": [{"t": 3, "key": "Ctrl+Alt+Shift+G"}, {"t": 4, "key": "F5"}],
       "commands": [{"t": 6, "command": "options"}],
+      "screen_sizes": [{"t": 7, "size": [800, 600]}, {"t": 9, "size": [1024, 768]}],
       "messages": {"10041": "yes", "10027": [{"answer": "ok", "after": 1.5}, "quit"], "default": "cancel"},
       "user": {"start_alignment": true},
       "dialogs": {"gain_level": {"button": "ok", "fields": {"level": 2, "dont_ask": true}}},
@@ -116,6 +117,10 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
     ASSERT_EQ(s.commands.size(), 1u);
     EXPECT_EQ(s.commands[0].command, "options");
     EXPECT_DOUBLE_EQ(s.commands[0].time, 6.0);
+    ASSERT_EQ(s.screenSizes.size(), 2u);
+    EXPECT_EQ(s.screenSizes[0].width, 800);
+    EXPECT_EQ(s.screenSizes[0].height, 600);
+    EXPECT_DOUBLE_EQ(s.screenSizes[1].time, 9.0);
     EXPECT_EQ(s.user.startAlignment, std::optional<bool>(true));
     EXPECT_DOUBLE_EQ(s.dialogAnswers.at("gain_level").fields.at("dont_ask"), 1.0);
     EXPECT_EQ(*s.expect.minGrade, 3);
@@ -173,6 +178,13 @@ std::vector<BadCase> BadCases() {
          "messages.10041: expected \"ok\""},
         {"bad_command", std::string(kMinimal).replace(1, 0, "\"commands\": [{\"t\": 1, \"command\": \"format_disk\"}],"),
          "commands[0].command: \"format_disk\" is not a menu command"},
+        {"screen_size_too_small", std::string(kMinimal).replace(1, 0, "\"screen_sizes\": [{\"t\": 1, \"size\": [32, 600]}],"),
+         "screen_sizes[0].size: expected [width, height] in whole pixels"},
+        {"screen_size_fraction", std::string(kMinimal).replace(1, 0, "\"screen_sizes\": [{\"t\": 1, \"size\": [800.5, 600]}],"),
+         "screen_sizes[0].size: expected [width, height] in whole pixels"},
+        {"screen_sizes_out_of_order",
+         std::string(kMinimal).replace(1, 0, "\"screen_sizes\": [{\"t\": 5, \"size\": [800, 600]}, {\"t\": 1, \"size\": [640, 480]}],"),
+         "screen_sizes[1].t: screen sizes must be in time order"},
         {"bad_message_id", std::string(kMinimal).replace(1, 0, "\"messages\": {\"hello\": \"ok\"},"),
          "messages.hello: expected a message id"},
         {"bad_control", std::string(kMinimal).replace(1, 0, "\"device\": {\"controls\": {\"volume\": false}},"),

@@ -9,6 +9,7 @@
 #include "app/window_messages.h"
 #include "platform/desktop_windows.h"
 #include "platform/qt_desktop.h"
+#include "tools/sim/screen_resolution.h"
 
 namespace zp::simtool {
 namespace {
@@ -77,6 +78,7 @@ ScriptedInput::ScriptedInput(QtDesktop& desktop, const sim::Scenario& scenario,
       keys_(scenario.keys),
       buttons_(scenario.buttons),
       commands_(scenario.commands),
+      screenSizes_(scenario.screenSizes),
       now_(std::move(now)) {
     timer_.setInterval(kPollMs);
     connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
@@ -93,25 +95,31 @@ double ScriptedInput::LastEventTime() const {
     if (!keys_.empty()) last = std::max(last, keys_.back().time);
     if (!buttons_.empty()) last = std::max(last, buttons_.back().time);
     if (!commands_.empty()) last = std::max(last, commands_.back().time);
+    if (!screenSizes_.empty()) last = std::max(last, screenSizes_.back().time);
     return last;
 }
 
 void ScriptedInput::Poll() {
     const double now = now_();
-    // In time order across the three lists; at equal times keys first, then commands, then buttons.
+    // In time order across the four lists; at equal times keys first, then commands, then
+    // buttons, then screen resolutions.
     while (true) {
         constexpr double kNever = 1e300;
         const double key = nextKey_ < keys_.size() ? keys_[nextKey_].time : kNever;
         const double command = nextCommand_ < commands_.size() ? commands_[nextCommand_].time : kNever;
         const double button = nextButton_ < buttons_.size() ? buttons_[nextButton_].time : kNever;
-        const double first = std::min({key, command, button});
+        const double resolution = nextScreenSize_ < screenSizes_.size() ? screenSizes_[nextScreenSize_].time : kNever;
+        const double first = std::min({key, command, button, resolution});
         if (first > now) break;
         if (key == first) {
             SendKey(ParseKeyChord(keys_[nextKey_++].key));
         } else if (command == first) {
             SendCommand(commands_[nextCommand_++].command);
-        } else {
+        } else if (button == first) {
             SendButton(buttons_[nextButton_++]);
+        } else {
+            const sim::ScreenSizeEvent& size = screenSizes_[nextScreenSize_++];
+            ChangeScreenResolution(size.width, size.height);
         }
         ++delivered_;
     }
@@ -130,7 +138,8 @@ void ScriptedInput::Poll() {
         }
         return;
     }
-    if (nextKey_ >= keys_.size() && nextButton_ >= buttons_.size() && nextCommand_ >= commands_.size()) {
+    if (nextKey_ >= keys_.size() && nextButton_ >= buttons_.size() && nextCommand_ >= commands_.size() &&
+        nextScreenSize_ >= screenSizes_.size()) {
         timer_.stop();
     }
 }

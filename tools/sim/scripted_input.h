@@ -1,8 +1,8 @@
-// The scenario's keys, menu commands and pen buttons, delivered to the program's windows on the
+// The scenario's keys, menu commands, pen buttons and screen resolutions, delivered to the program's windows on the
 // main thread when the simulated time reaches them: keys as key presses with their modifiers to
 // the topmost window, the hot key chord as the hot key message, commands as the menu's command
 // message, pen buttons as mouse button presses on the main window's client area (what the
-// receiver dongle produces).
+// receiver dongle produces), resolutions as the window system's report of a changed screen.
 #pragma once
 
 #include <QObject>
@@ -58,6 +58,7 @@ private:
     std::vector<sim::KeyEvent> keys_;
     std::vector<sim::ButtonEvent> buttons_;
     std::vector<sim::CommandEvent> commands_;
+    std::vector<sim::ScreenSizeEvent> screenSizes_;
     std::function<double()> now_;
     std::function<bool()> waitingForStart_;
     double waitingSince_ = -1.0;
@@ -66,6 +67,7 @@ private:
     std::size_t nextKey_ = 0;
     std::size_t nextButton_ = 0;
     std::size_t nextCommand_ = 0;
+    std::size_t nextScreenSize_ = 0;
     int delivered_ = 0;
     QTimer timer_;
 };

@@ -74,8 +74,15 @@ void WindowScreen::GrabNow() {
     grabScheduled_ = false;
     // The same buffers every grab: a grab comes every frame period, and fresh desktop-sized
     // images each time would leave the heap at whatever peak their interleaving once reached.
-    screen_.create(size_, CV_8UC3);
-    screen_.setTo(cv::Scalar(0, 0, 0));
+    // After a resolution change the projector still fills the same picture on the wall: the
+    // screen is drawn at its present size and scaled to the scene's.
+    const QSize penScreen = desktop_ != nullptr ? desktop_->PenScreenGeometry().size() : QSize();
+    const cv::Size resolution(penScreen.width(), penScreen.height());
+    const bool rescaled = resolution.width > 0 && resolution.height > 0 && resolution != size_;
+    cv::Mat& canvas = rescaled ? atResolution_ : screen_;
+    canvas.create(rescaled ? resolution : size_, CV_8UC3);
+    canvas.setTo(cv::Scalar(0, 0, 0));
+    const cv::Size canvasSize = canvas.size();
     if (QWidget* window = TopWindow()) {
         const QSize pixels = window->size() * window->devicePixelRatio();
         if (window_.size() != pixels) window_ = QImage(pixels, QImage::Format_RGB32);
@@ -91,16 +98,19 @@ void WindowScreen::GrabNow() {
         // Where the window stands on the pen screen, which the simulated camera looks at.
         const QPoint at = window->geometry().topLeft() - desktop_->PenScreenGeometry().topLeft();
         const cv::Rect placed(at.x(), at.y(), bgra.cols, bgra.rows);
-        const cv::Rect target = placed & cv::Rect({0, 0}, size_);
+        const cv::Rect target = placed & cv::Rect({0, 0}, canvasSize);
         if (target != placed) {
             // A real display of another size (--gui): the window stands for the whole desktop.
-            cv::resize(bgra, scaled_, size_, 0, 0, cv::INTER_AREA);
-            cv::cvtColor(scaled_, screen_, cv::COLOR_BGRA2BGR);
+            cv::resize(bgra, scaled_, canvasSize, 0, 0, cv::INTER_AREA);
+            cv::cvtColor(scaled_, canvas, cv::COLOR_BGRA2BGR);
         } else if (!target.empty()) {
             const cv::Rect source(target.x - at.x(), target.y - at.y(), target.width, target.height);
-            cv::Mat placedPart = screen_(target);
+            cv::Mat placedPart = canvas(target);
             cv::cvtColor(bgra(source), placedPart, cv::COLOR_BGRA2BGR);
         }
+    }
+    if (rescaled) {
+        cv::resize(atResolution_, screen_, size_, 0, 0, cv::INTER_AREA);
     }
     still_.Set(screen_);
     std::lock_guard lock(mutex_);

@@ -58,6 +58,8 @@ private:
     QImage window_;
     cv::Mat scaled_;
     cv::Mat screen_;
+    // The pen screen at its present resolution, when that is not the scene's desktop size.
+    cv::Mat atResolution_;
 
     sim::StillScreen still_;
     std::mutex mutex_;
