@@ -20,8 +20,9 @@ constexpr int kParams = kLensParams + 8;  // and the screen-to-camera homography
 constexpr int kMostIterations = 60;
 // Corner noise in camera pixels the prior is weighed against.
 constexpr double kCornerNoise = 0.2;
-// The held-out mean must fall below this share of the table lens's to replace it.
-constexpr float kClearMargin = 0.8f;
+// Beyond the corners a fit saw, the refined lens's mean must fall below this share of the table
+// lens's to replace it.
+constexpr double kBeyondMargin = 0.9;
 
 using Params = std::array<double, kParams>;
 
@@ -229,6 +230,114 @@ bool RefineAll(const LensModel& start, const PointSet& pairs, int32_t n, const S
     return StartingPoint(start, pb, solution) && Minimise(pb, solution);
 }
 
+// The board's four outer lines (top and bottom rows, left and right columns), by the pairs'
+// screen points: the board stands square on the screen.
+std::array<std::vector<int32_t>, 4> OuterLines(const PointSet& pairs, int32_t n) {
+    float left = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest();
+    float top = left;
+    float bottom = right;
+    for (int32_t k = 0; k < n; ++k) {
+        const cv::Point3f& s = pairs.plane[static_cast<std::size_t>(k)];
+        left = std::min(left, s.x);
+        right = std::max(right, s.x);
+        top = std::min(top, s.y);
+        bottom = std::max(bottom, s.y);
+    }
+    std::array<std::vector<int32_t>, 4> lines;
+    for (int32_t k = 0; k < n; ++k) {
+        const cv::Point3f& s = pairs.plane[static_cast<std::size_t>(k)];
+        const std::array<bool, 4> on{s.y - top < 1.0f, bottom - s.y < 1.0f, s.x - left < 1.0f, right - s.x < 1.0f};
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (on[l]) {
+                lines[l].push_back(k);
+            }
+        }
+    }
+    return lines;
+}
+
+// The pairs of `line` (`off`) and the others (`rest`).
+void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line, PointSet& rest, PointSet& off) {
+    rest = PointSet{};
+    off = PointSet{};
+    for (int32_t k = 0; k < n; ++k) {
+        const auto from = static_cast<std::size_t>(k);
+        PointSet& to = std::find(line.begin(), line.end(), k) != line.end() ? off : rest;
+        const auto slot = static_cast<std::size_t>(to.count++);
+        to.camera[slot] = pairs.camera[from];
+        to.plane[slot] = pairs.plane[from];
+    }
+}
+
+// Sum of the screen distances at `test` of `kind` built with `lens` on `train`; infinite when
+// it could not be built or mapped.
+double DistanceSum(const LensModel& lens, MappingKind kind, const PointSet& train, const PointSet& test,
+                   float factor) {
+    constexpr double kFailed = std::numeric_limits<double>::infinity();
+    CameraModel model;
+    model.SetLens(lens);
+    if (!BuildMapping(model, kind, train, factor)) {
+        return kFailed;
+    }
+    double sum = 0.0;
+    for (int32_t k = 0; k < test.count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const cv::Point2f m = CameraToScreen(model, factor, test.camera[slot]);
+        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
+        if (!std::isfinite(d)) {
+            return kFailed;
+        }
+        sum += d;
+    }
+    return sum;
+}
+
+// Mean screen errors at the board's outer lines, each mapped by a lens and mapping fitted
+// without that line: the refined lens with either mapping, the table's choice as it stands.
+struct BeyondError {
+    std::array<double, 2> refined{};  // posed, plane; infinite when a fit failed
+    double table = 0.0;
+    bool valid = false;
+};
+
+// What a lens does beyond the corners it was fitted to, which the pointer needs at the screen's
+// edges: leaving out one corner at a time cannot tell it, as the corners around it still hold
+// the fit in place.
+BeyondError ErrorBeyond(const MappingChoice& tableChoice, const PointSet& pairs, int32_t n, const ScreenFrame& frame,
+                        const Params& all, float factor) {
+    BeyondError e;
+    int32_t points = 0;
+    for (const std::vector<int32_t>& line : OuterLines(pairs, n)) {
+        if (line.size() < 2 || n - static_cast<int32_t>(line.size()) < kFewestRefinementPairs) {
+            return e;
+        }
+        PointSet rest;
+        PointSet off;
+        SplitOff(pairs, n, line, rest, off);
+        Params th = all;
+        if (!Minimise(MakeProblem(tableChoice.lens, rest, rest.count, frame), th)) {
+            return e;
+        }
+        const LensModel lens = LensOf(tableChoice.lens, th);
+        e.refined[0] += DistanceSum(lens, MappingKind::Posed, rest, off, factor);
+        e.refined[1] += DistanceSum(lens, MappingKind::Plane, rest, off, factor);
+        e.table += DistanceSum(tableChoice.lens, tableChoice.kind, rest, off, factor);
+        points += off.count;
+    }
+    e.refined[0] /= points;
+    e.refined[1] /= points;
+    e.table /= points;
+    e.valid = points > 0 && std::isfinite(e.table);
+    return e;
+}
+
+// Whether the refined lens with `kind` holds clearly better than the table's choice beyond the
+// corners.
+bool ClearlyBetterBeyond(const BeyondError& e, std::size_t kind) {
+    return e.valid && e.refined[kind] < kBeyondMargin * e.table;
+}
+
 }  // namespace
 
 LensModel AsStoredLens(const LensModel& lens) {
@@ -259,6 +368,11 @@ RefinedChoice RefineChosenLens(const MappingChoice& tableChoice, const PointSet&
     const ScreenFrame frame = FrameOf(screenPairs, n);
     Params all{};
     if (!RefineAll(tableChoice.lens, screenPairs, n, frame, all)) {
+        return out;
+    }
+    // Beyond the corners first: four fits, where the held-out error takes one per pair.
+    const BeyondError beyond = ErrorBeyond(tableChoice, screenPairs, n, frame, all, aspectFactor);
+    if (!ClearlyBetterBeyond(beyond, 0) && !ClearlyBetterBeyond(beyond, 1)) {
         return out;
     }
     for (int32_t k = 0; k < n; ++k) {
@@ -310,7 +424,8 @@ RefinedChoice RefineChosenLens(const MappingChoice& tableChoice, const PointSet&
     out.kind = kKinds[chosen];
     out.error = held[chosen];
     out.lens = AsStoredLens(LensOf(tableChoice.lens, all));
-    out.better = held[chosen].mean < kClearMargin * tableChoice.error.Criterion();
+    out.better =
+        ClearlyBetterBeyond(beyond, chosen) && held[chosen].Criterion() <= tableChoice.error.Criterion();
     return out;
 }
 

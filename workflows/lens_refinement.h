@@ -31,11 +31,15 @@ struct RefinedChoice {
 
 // Fits fx, fy, cx, cy, k1 and k2 of the lens of `tableChoice` (p1 and p2 stay) to the pairs
 // together with a free homography from the screen to the ideal camera, by least squares on the
-// camera-pixel error with a prior that keeps each value near the table's. Then judges it as the
-// table lenses are judged: each pair mapped by the lens refined and the mapping fitted without
-// that pair; the plane mapping again
-// only when clearly better than the posed rectangle. `better` only when the held-out mean is
-// clearly below the table choice's. Only a whole board (`boardCorners` pairs) is refined from:
+// camera-pixel error with a prior that keeps each value near the table's. Then judges it twice.
+// Beyond the corners: each outer line of the board (top and bottom rows, left and right
+// columns) mapped by the lens refined and the mapping fitted without that line, against the
+// table choice's mapping fitted without it; this is where a lens that only bent itself to the
+// corners' noise goes wrong, and where the screen's edges lie. And at the corners, as the table
+// lenses are judged: each pair mapped by the lens refined and the mapping fitted without that
+// pair; the plane mapping again only when clearly better than the posed rectangle. `better`
+// only when the refined lens's mean beyond the corners is clearly below the table choice's and
+// its held-out mean no larger. Only a whole board (`boardCorners` pairs) is refined from:
 // distortion fitted to part of the picture says nothing about where no corner was, and corners
 // left out of the fit cannot tell.
 RefinedChoice RefineChosenLens(const MappingChoice& tableChoice, const PointSet& screenPairs, float aspectFactor,
