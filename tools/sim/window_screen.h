@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +49,8 @@ protected:
 
 private:
     void GrabNow();
+    // The window's picture at `at` on a pen screen of `pen` pixels, scaled onto the desktop.
+    void PlaceScaled(const cv::Mat& bgra, QPoint at, QSize pen);
     QWidget* TopWindow() const;
 
     QtDesktop* desktop_ = nullptr;
