@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <chrono>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -74,15 +75,8 @@ void WindowScreen::GrabNow() {
     grabScheduled_ = false;
     // The same buffers every grab: a grab comes every frame period, and fresh desktop-sized
     // images each time would leave the heap at whatever peak their interleaving once reached.
-    // After a resolution change the projector still fills the same picture on the wall: the
-    // screen is drawn at its present size and scaled to the scene's.
-    const QSize penScreen = desktop_ != nullptr ? desktop_->PenScreenGeometry().size() : QSize();
-    const cv::Size resolution(penScreen.width(), penScreen.height());
-    const bool rescaled = resolution.width > 0 && resolution.height > 0 && resolution != size_;
-    cv::Mat& canvas = rescaled ? atResolution_ : screen_;
-    canvas.create(rescaled ? resolution : size_, CV_8UC3);
-    canvas.setTo(cv::Scalar(0, 0, 0));
-    const cv::Size canvasSize = canvas.size();
+    screen_.create(size_, CV_8UC3);
+    screen_.setTo(cv::Scalar(0, 0, 0));
     if (QWidget* window = TopWindow()) {
         const QSize pixels = window->size() * window->devicePixelRatio();
         if (window_.size() != pixels) window_ = QImage(pixels, QImage::Format_RGB32);
@@ -96,26 +90,45 @@ void WindowScreen::GrabNow() {
         const cv::Mat bgra(window_.height(), window_.width(), CV_8UC4, window_.bits(),
                            static_cast<std::size_t>(window_.bytesPerLine()));
         // Where the window stands on the pen screen, which the simulated camera looks at.
-        const QPoint at = window->geometry().topLeft() - desktop_->PenScreenGeometry().topLeft();
+        const QRect pen = desktop_->PenScreenGeometry();
+        const QPoint at = window->geometry().topLeft() - pen.topLeft();
         const cv::Rect placed(at.x(), at.y(), bgra.cols, bgra.rows);
-        const cv::Rect target = placed & cv::Rect({0, 0}, canvasSize);
-        if (target != placed) {
-            // A real display of another size (--gui): the window stands for the whole desktop.
-            cv::resize(bgra, scaled_, canvasSize, 0, 0, cv::INTER_AREA);
-            cv::cvtColor(scaled_, canvas, cv::COLOR_BGRA2BGR);
+        const cv::Rect target = placed & cv::Rect({0, 0}, size_);
+        if (!pen.isEmpty() && cv::Size(pen.width(), pen.height()) != size_) {
+            // A pen screen of another size than the desktop (a real display under --gui, or its
+            // mode changed while running): the projector shows whatever mode it is given on the
+            // same screen, so the pen screen's pixels are scaled onto the desktop's.
+            PlaceScaled(bgra, at, pen.size());
+        } else if (target != placed) {
+            // A window reaching beyond the pen screen, or no pen screen known: it stands for the
+            // whole desktop.
+            cv::resize(bgra, scaled_, size_, 0, 0, cv::INTER_AREA);
+            cv::cvtColor(scaled_, screen_, cv::COLOR_BGRA2BGR);
         } else if (!target.empty()) {
             const cv::Rect source(target.x - at.x(), target.y - at.y(), target.width, target.height);
-            cv::Mat placedPart = canvas(target);
+            cv::Mat placedPart = screen_(target);
             cv::cvtColor(bgra(source), placedPart, cv::COLOR_BGRA2BGR);
         }
-    }
-    if (rescaled) {
-        cv::resize(atResolution_, screen_, size_, 0, 0, cv::INTER_AREA);
     }
     still_.Set(screen_);
     std::lock_guard lock(mutex_);
     grabDue_ = false;
     grabbed_.notify_all();
+}
+
+void WindowScreen::PlaceScaled(const cv::Mat& bgra, QPoint at, QSize pen) {
+    const double sx = static_cast<double>(size_.width) / pen.width();
+    const double sy = static_cast<double>(size_.height) / pen.height();
+    const cv::Point from(static_cast<int>(std::lround(at.x() * sx)), static_cast<int>(std::lround(at.y() * sy)));
+    const cv::Point to(static_cast<int>(std::lround((at.x() + bgra.cols) * sx)),
+                       static_cast<int>(std::lround((at.y() + bgra.rows) * sy)));
+    const cv::Rect placed(from, to);
+    const cv::Rect target = placed & cv::Rect({0, 0}, size_);
+    if (target.empty()) return;
+    cv::resize(bgra, scaled_, placed.size(), 0, 0, cv::INTER_AREA);
+    const cv::Rect source(target.x - placed.x, target.y - placed.y, target.width, target.height);
+    cv::Mat placedPart = screen_(target);
+    cv::cvtColor(scaled_(source), placedPart, cv::COLOR_BGRA2BGR);
 }
 
 uint64_t WindowScreen::Capture(uint64_t version, cv::Mat& picture) {

@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 #include <atomic>
 #include <condition_variable>
@@ -47,6 +49,8 @@ protected:
 
 private:
     void GrabNow();
+    // The window's picture at `at` on a pen screen of `pen` pixels, scaled onto the desktop.
+    void PlaceScaled(const cv::Mat& bgra, QPoint at, QSize pen);
     QWidget* TopWindow() const;
 
     QtDesktop* desktop_ = nullptr;
@@ -58,8 +62,6 @@ private:
     QImage window_;
     cv::Mat scaled_;
     cv::Mat screen_;
-    // The pen screen at its present resolution, when that is not the scene's desktop size.
-    cv::Mat atResolution_;
 
     sim::StillScreen still_;
     std::mutex mutex_;
