@@ -283,7 +283,8 @@ TEST_P(SaveKilled, LeavesTheWholeOldOrTheWholeNewFileAndNoTemporaryFile) {
     const auto save = SaveDuration(file, folder.Path());
     ASSERT_TRUE(file.write(path, 0));
     std::mt19937 random(20261214u + static_cast<unsigned>(std::string(file.name).size()));
-    std::uniform_int_distribution<long> delay(0, 2 * save.count());
+    long window = 2 * save.count();
+    constexpr long kWidestWindowUs = 1'000'000;
 
     int current = 0;
     int changed = 0;
@@ -291,6 +292,7 @@ TEST_P(SaveKilled, LeavesTheWholeOldOrTheWholeNewFileAndNoTemporaryFile) {
     for (int kill = 0; kill < kKillsPerFile; ++kill) {
         const pid_t child = StartSaving(file, path, 1 - current);
         ASSERT_GT(child, 0);
+        std::uniform_int_distribution<long> delay(0, window);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
@@ -304,6 +306,9 @@ TEST_P(SaveKilled, LeavesTheWholeOldOrTheWholeNewFileAndNoTemporaryFile) {
         ASSERT_EQ(found, versions[static_cast<std::size_t>(version)]) << "kill " << kill;
         changed += version != current;
         current = version;
+        // A child's first save can take far longer than a save in this process (a sanitizer's
+        // fork, a loaded machine): while no kill has landed after one, the kills reach further.
+        if (changed == 0 && (kill + 1) % 10 == 0) window = std::min(2 * window, kWidestWindowUs);
 
         // The next start removes what a kill between naming and renaming left; nothing else
         // may be there.

@@ -90,8 +90,9 @@ TEST(ProcessPriority, TheProcessStepsUpOnEveryThreadDownToTheFloor) {
             stop = true;
             worker.join();
             if (mainNice != c.expected || workerNice != c.expected) return 3;
-            // Both threads at least (a sanitizer's own thread may step too).
-            if (c.expected < 10 ? changed < 2 : changed != 0) return 4;
+            // Both threads at least (a sanitizer's own thread may step too); at the floor neither
+            // of them, and at most a sanitizer's own thread.
+            if (c.expected < 10 ? changed < 2 : changed > 1) return 4;
             return 0;
         });
         if (result == kSkipped) GTEST_SKIP() << "this process may not raise its priority";
