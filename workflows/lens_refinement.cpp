@@ -270,29 +270,6 @@ void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line
     }
 }
 
-// Sum of the screen distances at `test` of `kind` built with `lens` on `train`; infinite when
-// it could not be built or mapped.
-double DistanceSum(const LensModel& lens, MappingKind kind, const PointSet& train, const PointSet& test,
-                   float factor) {
-    constexpr double kFailed = std::numeric_limits<double>::infinity();
-    CameraModel model;
-    model.SetLens(lens);
-    if (!BuildMapping(model, kind, train, factor)) {
-        return kFailed;
-    }
-    double sum = 0.0;
-    for (int32_t k = 0; k < test.count; ++k) {
-        const auto slot = static_cast<std::size_t>(k);
-        const cv::Point2f m = CameraToScreen(model, factor, test.camera[slot]);
-        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
-        if (!std::isfinite(d)) {
-            return kFailed;
-        }
-        sum += d;
-    }
-    return sum;
-}
-
 // Mean screen errors at the board's outer lines, each mapped by a lens and mapping fitted
 // without that line: the refined lens with either mapping, the table's choice as it stands.
 struct BeyondError {
@@ -320,9 +297,9 @@ BeyondError ErrorBeyond(const MappingChoice& tableChoice, const PointSet& pairs,
             return e;
         }
         const LensModel lens = LensOf(tableChoice.lens, th);
-        e.refined[0] += DistanceSum(lens, MappingKind::Posed, rest, off, factor);
-        e.refined[1] += DistanceSum(lens, MappingKind::Plane, rest, off, factor);
-        e.table += DistanceSum(tableChoice.lens, tableChoice.kind, rest, off, factor);
+        e.refined[0] += ScreenDistanceSum(lens, MappingKind::Posed, rest, off, factor);
+        e.refined[1] += ScreenDistanceSum(lens, MappingKind::Plane, rest, off, factor);
+        e.table += ScreenDistanceSum(tableChoice.lens, tableChoice.kind, rest, off, factor);
         points += off.count;
     }
     e.refined[0] /= points;

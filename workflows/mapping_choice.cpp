@@ -28,22 +28,8 @@ PointSet WithFactor(const PointSet& screenPairs, float factor) {
 // the largest float when it cannot be fitted.
 float PosedError(const LensModel& lens, const PointSet& train, const PointSet& test, float factor,
                  const PoseVector* start = nullptr) {
-    CameraModel model;
-    model.SetLens(lens);
-    if (!BuildMapping(model, MappingKind::Posed, train, factor, start)) {
-        return kLargestError;
-    }
-    double sum = 0.0;
-    for (int32_t k = 0; k < test.count; ++k) {
-        const auto slot = static_cast<std::size_t>(k);
-        const cv::Point2f m = CameraToScreen(model, factor, test.camera[slot]);
-        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
-        if (!std::isfinite(d)) {
-            return kLargestError;
-        }
-        sum += d;
-    }
-    return test.count > 0 ? static_cast<float>(sum / test.count) : kLargestError;
+    const double sum = ScreenDistanceSum(lens, MappingKind::Posed, train, test, factor, start);
+    return test.count > 0 && std::isfinite(sum) ? static_cast<float>(sum / test.count) : kLargestError;
 }
 
 // The last stage of the principal-point search on `train` alone: record point +-10 pixels in
@@ -144,6 +130,27 @@ bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPa
         return model.BuildPlaneFromPoints(screenPairs, factor);
     }
     return model.BuildFromPoints(WithFactor(screenPairs, factor), start);
+}
+
+double ScreenDistanceSum(const LensModel& lens, MappingKind kind, const PointSet& train, const PointSet& test,
+                         float aspectFactor, const PoseVector* start) {
+    constexpr double kFailed = std::numeric_limits<double>::infinity();
+    CameraModel model;
+    model.SetLens(lens);
+    if (!BuildMapping(model, kind, train, aspectFactor, start)) {
+        return kFailed;
+    }
+    double sum = 0.0;
+    for (int32_t k = 0; k < test.count; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        const cv::Point2f m = CameraToScreen(model, aspectFactor, test.camera[slot]);
+        const double d = std::hypot(m.x - test.plane[slot].x, m.y - test.plane[slot].y);
+        if (!std::isfinite(d)) {
+            return kFailed;
+        }
+        sum += d;
+    }
+    return sum;
 }
 
 HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const PointSet& screenPairs,

@@ -52,6 +52,11 @@ PointSet WithoutPair(const PointSet& set, int32_t skip);
 bool BuildMapping(CameraModel& model, MappingKind kind, const PointSet& screenPairs, float aspectFactor,
                   const PoseVector* start = nullptr);
 
+// Sum of the screen distances at the `test` pairs of `kind` built with `lens` on `train` (a posed
+// fit starting at `start` when given); infinite when it cannot be built or maps a pair nowhere.
+double ScreenDistanceSum(const LensModel& lens, MappingKind kind, const PointSet& train, const PointSet& test,
+                         float aspectFactor, const PoseVector* start = nullptr);
+
 // Leave-one-out error of `kind` with the lens of `lensModel` (which is not changed).
 HeldOutError HeldOut(const CameraModel& lensModel, MappingKind kind, const PointSet& screenPairs, float aspectFactor);
 
