@@ -3,6 +3,11 @@ function(zp_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  # Under the sanitizers GCC's may-be-uninitialized analysis guesses wrong (inside <regex>, for
+  # one); the ordinary build keeps the warning.
+  if((ZP_SANITIZE OR ZP_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
   if(ZP_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
