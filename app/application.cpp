@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/tray_notice_file.h"
 #include "app/window_messages.h"
 #include "settings/data_files.h"
 #include "settings/wide_text.h"
@@ -168,13 +169,10 @@ void Application::RecordScreenSize() {
 }
 
 void Application::CopyGainLevels() {
-    const auto levelIndex = [](int32_t level) {
-        return static_cast<std::size_t>(std::clamp(level, 0, kStageSetCount - 1));
-    };
-    alignGainLevel_ = records_.options.alignGainLevel;
-    thresholdGainLevel_ = records_.options.findGainLevel;
-    alignChannel_ = records_.param.alignStages[levelIndex(alignGainLevel_)].channel;
-    thresholdChannel_ = records_.param.thresholdStages[levelIndex(thresholdGainLevel_)].channel;
+    // A step reads the level more than once: it changes between steps, not inside one.
+    const StepStateChange change(gates_);
+    alignGainLevel_.store(records_.options.alignGainLevel, std::memory_order_release);
+    thresholdGainLevel_.store(records_.options.findGainLevel, std::memory_order_release);
 }
 
 void Application::ContinueAfterFirstFrame() {
@@ -189,38 +187,35 @@ void Application::ContinueAfterFirstFrame() {
         tray_.store(trayOwner_.get(), std::memory_order_release);
     }
     TrayIcon* tray = Tray();
-    if (tray == nullptr || tray->IsShown()) {
-        ContinueStartup();
-        return;
+    if (tray != nullptr && !tray->IsShown() && desktop_.SetTimer(TrayWaitTimerId, TrayWaitPeriodMs)) {
+        // The taskbar may not be up yet (a start with the session), or the desktop has none
+        // (stock GNOME). Nothing waits for it: the icon is added whenever a host appears, and
+        // the check only decides whether to tell the user there is none.
+        trayWaitTicks_ = 0;
+        trayWaitTimerId_ = TrayWaitTimerId;
     }
-    // The taskbar is not ready yet (a start with the session): wait for it, a second a try.
-    desktop_.LowerMainThreadPriority();
-    trayWaitTicks_ = 0;
-    if (!desktop_.SetTimer(TrayWaitTimerId, TrayWaitPeriodMs)) {
-        ContinueStartup();
-        return;
-    }
-    trayWaitTimerId_ = TrayWaitTimerId;
+    ContinueStartup();
 }
 
 void Application::OnTrayWaitTick() {
     if (trayWaitTimerId_ == 0) return;
     const int32_t before = trayWaitTicks_++;
     TrayIcon* tray = Tray();
-    if (before >= 20 || tray == nullptr || tray->RetryAdd()) {
+    if (before >= kTrayWaitTicks || tray == nullptr || tray->RetryAdd()) {
         desktop_.KillTimer(trayWaitTimerId_);
         trayWaitTimerId_ = 0;
-        if (tray != nullptr && !tray->IsShown() && !tray->HostPresent()) GiveUpTray();
-        ContinueStartup();
+        if (tray != nullptr && !tray->IsShown() && !tray->HostPresent()) WarnNoTrayHost();
     }
 }
 
-// No tray host came up during the whole wait: the session has none, so the program runs
-// without the icon and says so.
-void Application::GiveUpTray() {
-    tray_.store(nullptr, std::memory_order_release);
-    trayOwner_.reset();
+// No tray host came up in the first seconds: the session has none. The icon stays ready for a
+// host that comes later; without one the window minimizes to the taskbar. The user is told once
+// per desktop, not at every start.
+void Application::WarnNoTrayHost() {
+    const std::string desktop = CurrentDesktopName();
+    if (TrayNoticeShown(kTrayNoticeFileName, desktop)) return;
     messages_.ShowWarning(kMsgTrayImpossible);
+    RememberTrayNotice(kTrayNoticeFileName, desktop);
 }
 
 void Application::ContinueStartup() {

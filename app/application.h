@@ -63,6 +63,8 @@ inline constexpr int32_t kPromptFirstId = 20200;
 
 // Message ids the shell shows.
 inline constexpr int32_t kMsgTrayImpossible = 10005;
+// How many one-second checks for a tray host pass before a session counts as having none.
+inline constexpr int32_t kTrayWaitTicks = 20;
 inline constexpr int32_t kMsgSensorDisconnected = 10012;
 inline constexpr int32_t kMsgAlignLosingCorners = 10020;
 inline constexpr int32_t kMsgAlignFailed = 10021;
@@ -184,8 +186,9 @@ public:
     const std::string& StatusLine() const { return statusLine_; }
     void SetStatusLine(const std::string& text) { statusLine_ = text; }
     int32_t ResponseVerdict() const { return responseVerdict_.Load(); }
-    int32_t AlignGainLevel() const { return alignGainLevel_; }
-    int32_t ThresholdGainLevel() const { return thresholdGainLevel_; }
+    // Read by the capture thread's steps; the gain-level dialog changes them on the main thread.
+    int32_t AlignGainLevel() const { return alignGainLevel_.load(std::memory_order_acquire); }
+    int32_t ThresholdGainLevel() const { return thresholdGainLevel_.load(std::memory_order_acquire); }
     int TextLineHeight() const { return textLineHeight_; }
     std::string PreloadedText(int32_t id) const;
     std::string ProductName() const;
@@ -205,7 +208,7 @@ private:
     // needed.
     void ApplyPenSettings();
     void ReleaseSplash();
-    void GiveUpTray();
+    void WarnNoTrayHost();
     // The kept pen screen, or the user's answer on a first start with several monitors.
     void ChoosePenScreenAtStart();
     void WarnNoPointerOutput();
@@ -244,10 +247,10 @@ private:
     std::string languageCode_ = "eng";
     int textLineHeight_ = 16;
     BoardGeometry board_;
-    int32_t alignGainLevel_ = 1;
-    int32_t thresholdGainLevel_ = 1;
-    int32_t alignChannel_ = 0;
-    int32_t thresholdChannel_ = 0;
+    std::atomic<int32_t> alignGainLevel_{1};
+    std::atomic<int32_t> thresholdGainLevel_{1};
+    // Counts mode switches, so that a step that waited on a message box can tell the user switched.
+    std::atomic<uint32_t> modeSwitches_{0};
     ScreenTuningPanel panel_;
     MouseSettingsGuard mouseGuard_;
 

@@ -308,7 +308,6 @@ public:
 
     // ---- Tray and priorities ------------------------------------------------------------
     virtual TrayCreation CreateTrayIcon(const std::string& tip) = 0;
-    virtual void LowerMainThreadPriority() {}
     virtual void RaiseProcessPriority() {}
 };
 

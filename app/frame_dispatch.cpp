@@ -98,7 +98,11 @@ void Application::CompleteAutoAlign() {
         gates_.framesSuspended = 0;
         const int32_t reason = lastMessageId_.Load();
         if (reason == kMsgAlignBad || reason == kMsgAlignFailed || reason == kMsgAlignLosingCorners) {
+            const uint32_t switches = modeSwitches_.load(std::memory_order_acquire);
             messages_.ShowWarning(reason);
+            // The box lets the user act while it is open (the hot key, a menu command): a mode
+            // switched to meanwhile stands, and the failed alignment does not start again.
+            if (modeSwitches_.load(std::memory_order_acquire) != switches) return;
         }
         modes_.ResetToAutoAlign();
         workflows_.StartAutoAlign();

@@ -58,7 +58,6 @@ void Application::EnterMode(int32_t mode) {
     if (mode == DefaultAlignment) {
         mode = records_.options.defaultAlignManual != 0 ? ModeManualAlign : ModeAutoAlign;
     }
-    sensor_.SetAutoExposure(mode == ModeAutoAlign || mode == ModeManualAlign);
     if (mode == ModeFindGain && modes_.aligned.Load() == 0) {
         messages_.ShowPlainWarning(kTextAlignFirst);
         return;
@@ -68,6 +67,9 @@ void Application::EnterMode(int32_t mode) {
     // passed the gates before has ended its step.
     gates_.framesSuspended = 1;
     const StepStateChange change(gates_);
+    modeSwitches_.fetch_add(1, std::memory_order_acq_rel);
+    // The capture thread's control writes read it: it changes with the mode, under the step lock.
+    sensor_.SetAutoExposure(mode == ModeAutoAlign || mode == ModeManualAlign);
     lastMessageId_ = 0;
     statusLine_.clear();
     desktop_.HideOverlay();

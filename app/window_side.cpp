@@ -134,10 +134,10 @@ void Application::StopSettleTimer() {
 }
 
 void Application::RunGainLevelDialog() {
-    const int32_t before = thresholdGainLevel_;
+    const int32_t before = ThresholdGainLevel();
     desktop_.RunDialog(DialogId::GainLevel);
     CopyGainLevels();
-    if (modes_.mode.Load() == ModeTrack && thresholdGainLevel_ != before) {
+    if (modes_.mode.Load() == ModeTrack && ThresholdGainLevel() != before) {
         messages_.ShowWarning(kMsgTrackGainChanged);
         const StepStateChange change(gates_);
         workflows_.MarkSensorProfileNotApplied();

@@ -115,8 +115,9 @@ public:
     bool SetTuningValue(int32_t value);
 
     // Set by the mode switch: 1 while auto or manual alignment runs.
-    void SetAutoExposure(bool on) { autoExposure_ = on ? 1 : 0; }
-    int32_t AutoExposure() const { return autoExposure_; }
+    // Set by the main thread as the mode changes, read by whichever thread writes the exposure.
+    void SetAutoExposure(bool on) { autoExposure_.store(on ? 1 : 0, std::memory_order_release); }
+    int32_t AutoExposure() const { return autoExposure_.load(std::memory_order_acquire); }
 
     const ImagePropertyTable& ImageTable() const { return imageTable_; }
     const CameraControlTable& CameraTable() const { return cameraTable_; }
@@ -143,7 +144,7 @@ private:
     bool eventsConnected_ = false;
     FrameSink* sink_ = nullptr;
     int32_t subtypeIndex_ = kSubtypeNone;
-    int32_t autoExposure_ = 0;
+    std::atomic<int32_t> autoExposure_{0};
     int32_t lastResult_ = 0;
     int32_t state_ = kGraphIdle;
     int32_t width_ = 0;

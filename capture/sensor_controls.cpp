@@ -132,7 +132,7 @@ bool SensorCapture::SetCameraControl(int32_t id, int32_t value) {
     const ControlId control = kCameraControlControls[static_cast<std::size_t>(id)];
     if (id == kExposure) {
         // While an alignment runs the exposure is left to the camera.
-        if (autoExposure_ != 0) {
+        if (AutoExposure() != 0) {
             device_->SetControl(control, entry.current);
             device_->SetControl(ControlId::ExposureMode, 1);
         } else {

@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 
 int RunListChoiceDialog(QWidget* parent, const QString& title, const QString& text, const QStringList& entries,
                         const QString& okText, const QString& cancelText) {
     if (entries.isEmpty()) return -1;
-    QDialog dialog(parent);
+    auto* owned = new QDialog(parent);
+    QDialog& dialog = *owned;
     dialog.setWindowTitle(title);
     dialog.setObjectName(QStringLiteral("listChoiceDialog"));
     // Start-up runs it before the main window shows, so it must not hide behind anything.
@@ -34,8 +37,8 @@ int RunListChoiceDialog(QWidget* parent, const QString& title, const QString& te
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
 
-    if (dialog.exec() != QDialog::Accepted) return -1;
-    return list->currentRow();
+    return ExecOwnedDialog(
+        owned, [list](QDialog&, int code) { return code == QDialog::Accepted ? list->currentRow() : -1; }, -1);
 }
 
 }  // namespace zp

@@ -872,8 +872,6 @@ bool QtDesktop::WriteMouseSettings(const MouseSettings& settings) {
     return WriteDesktopMouseSettings(mouseHome_, settings);
 }
 
-void QtDesktop::LowerMainThreadPriority() { LowerCallingThreadPriority(kWaitingThreadNiceSteps); }
-
 void QtDesktop::RaiseProcessPriority() {
     if (zp::RaiseProcessPriority(kRunningProcessNiceSteps) == 0) {
         qInfo("zorvanepen: the process keeps its scheduling priority (RLIMIT_NICE allows no raise)");

@@ -160,7 +160,6 @@ public:
     std::optional<std::string> AskPenScreen(const MonitorList& monitors, const std::string& current) override;
 
     TrayCreation CreateTrayIcon(const std::string& tip) override;
-    void LowerMainThreadPriority() override;
     void RaiseProcessPriority() override;
 
 private:

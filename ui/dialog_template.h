@@ -16,6 +16,9 @@ class QButtonGroup;
 
 namespace zp {
 
+// The close code of Cancel, of Escape and of a dialog whose owner went away while it was open.
+inline constexpr int kDialogCancelled = 2;
+
 enum class ControlKind {
     DefaultButton,
     Button,

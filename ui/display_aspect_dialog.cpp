@@ -9,6 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -106,8 +108,7 @@ void DisplayAspectDialog::OnButton(int id) {
 }
 
 int RunDisplayAspectDialogCode(QWidget* owner, DialogContext& context) {
-    DisplayAspectDialog dialog(context, owner);
-    return dialog.exec();
+    return ExecOwnedDialog(new DisplayAspectDialog(context, owner), kDialogCancelled);
 }
 
 bool RunDisplayAspectDialog(QWidget* owner, DialogContext& context) {

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -60,8 +62,7 @@ void GainDialog::OnButton(int id) {
 }
 
 int RunGainDialog(QWidget* owner, DialogContext& context) {
-    GainDialog dialog(context, owner);
-    return dialog.exec();
+    return ExecOwnedDialog(new GainDialog(context, owner), kDialogCancelled);
 }
 
 }  // namespace zp

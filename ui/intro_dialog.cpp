@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -38,8 +40,7 @@ void IntroDialog::OnButton(int id) {
 }
 
 int RunIntroDialogCode(QWidget* owner, DialogContext& context) {
-    IntroDialog dialog(context, owner);
-    return dialog.exec();
+    return ExecOwnedDialog(new IntroDialog(context, owner), kDialogCancelled);
 }
 
 bool RunIntroDialog(QWidget* owner, DialogContext& context) {

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -50,8 +52,7 @@ void OptionDialog::OnButton(int id) {
 }
 
 int RunOptionDialog(QWidget* owner, DialogContext& context) {
-    OptionDialog dialog(context, owner);
-    return dialog.exec();
+    return ExecOwnedDialog(new OptionDialog(context, owner), kDialogCancelled);
 }
 
 }  // namespace zp

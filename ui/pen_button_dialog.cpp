@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -77,8 +79,7 @@ void PenButtonDialog::OnButton(int id) {
 
 int RunPenButtonDialog(QWidget* owner, DialogContext& context) {
     if (context.pen == nullptr) return 2;
-    PenButtonDialog dialog(context, owner);
-    return dialog.exec();
+    return ExecOwnedDialog(new PenButtonDialog(context, owner), kDialogCancelled);
 }
 
 }  // namespace zp

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/pen_screen.h"
+#include "platform/owned_dialog.h"
 
 namespace zp {
 
@@ -39,9 +40,13 @@ std::optional<std::string> PenScreenDialog::Chosen() const {
 
 std::optional<std::string> AskPenScreenWithDialog(const MonitorList& monitors, const std::string& current,
                                                   const QString& caption, QWidget* owner) {
-    PenScreenDialog dialog(monitors, current, caption, owner);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.Chosen();
+    return ExecOwnedDialog(
+        new PenScreenDialog(monitors, current, caption, owner),
+        [](PenScreenDialog& dialog, int code) -> std::optional<std::string> {
+            if (code != QDialog::Accepted) return std::nullopt;
+            return dialog.Chosen();
+        },
+        std::optional<std::string>{});
 }
 
 }  // namespace zp

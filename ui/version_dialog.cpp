@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "platform/owned_dialog.h"
+
 namespace zp {
 namespace {
 
@@ -36,8 +38,7 @@ VersionDialog::VersionDialog(DialogContext& context, QWidget* owner)
 void VersionDialog::OnButton(int /*id*/) { done(1); }
 
 void RunVersionDialog(QWidget* owner, DialogContext& context) {
-    VersionDialog dialog(context, owner);
-    dialog.exec();
+    ExecOwnedDialog(new VersionDialog(context, owner), 1);
 }
 
 }  // namespace zp

@@ -34,7 +34,10 @@ public:
     };
 
     std::string Text(int32_t id) override { return "text" + std::to_string(id); }
-    void ShowWarning(int32_t id) override { Add("warning", id); }
+    void ShowWarning(int32_t id) override {
+        Add("warning", id);
+        if (onWarning) onWarning(id);
+    }
     void ShowPlainWarning(int32_t id) override { Add("plainWarning", id); }
     void ShowInfo(int32_t id) override { Add("info", id); }
     void ShowTimedInfo(int32_t id) override { Add("timedInfo", id); }
@@ -68,6 +71,9 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         shown_.clear();
     }
+    // Runs while a warning is "open": what the user does before answering it.
+    std::function<void(int32_t)> onWarning;
+
     void QueueAnswer(bool yes) {
         std::lock_guard<std::mutex> lock(mutex_);
         answers_.push_back(yes);

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "app/window_messages.h"
 #include "tests/app/app_harness.h"
 
 namespace zp::testing {
@@ -120,6 +121,40 @@ TEST_F(DispatchThreads, ModeSwitchWaitsForTheStepOfAFrameAlreadyPastTheGates) {
     EXPECT_FALSE(startedDuringStep);
     EXPECT_EQ(workflows_.gainStarts, 1);
     EXPECT_EQ(app_->Modes().mode.Load(), ModeFindGain);
+}
+
+// The gain-level dialog (reachable from the tray while a workflow runs) changes the levels the
+// capture thread's steps read.
+TEST_F(DispatchThreads, GainLevelDialogWhileStepsReadTheLevels) {
+    StartRunning();
+    app_->Modes().aligned = 1;
+    app_->Modes().gainFound = 1;
+    ForceMode(ModeTrack);
+    std::atomic<int64_t> levelSum{0};
+    workflows_.onTrackFrame = [&] { levelSum += app_->AlignGainLevel() + app_->ThresholdGainLevel(); };
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread capture([&] {
+        std::vector<uint8_t> frame(320 * 240 * 3, 0);
+        while (!stop.load(std::memory_order_acquire)) {
+            app_->OnFrame(frame.data(), frame.size());
+            delivered.fetch_add(1, std::memory_order_relaxed);
+            std::this_thread::yield();
+        }
+    });
+    int dialogs = 0;
+    desktop_.onDialog = [&](DialogId) { app_->Records().options.alignGainLevel = 1 + (++dialogs % 3); };
+    for (int i = 0; i < 300; ++i) {
+        Command(CmdGainLevel);
+        if (i % 20 == 0) std::this_thread::yield();
+    }
+    while (delivered.load() < 20) std::this_thread::yield();
+    stop = true;
+    capture.join();
+    desktop_.onDialog = nullptr;
+    EXPECT_EQ(app_->AlignGainLevel(), 1 + (dialogs % 3));
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeTrack);
+    EXPECT_GT(levelSum.load(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The frame dispatcher: gates, the first frame and what each workflow's result leads to.
 #include <gtest/gtest.h>
 
+#include "app/window_messages.h"
 #include "tests/app/app_harness.h"
 
 namespace zp::testing {
@@ -160,6 +161,24 @@ INSTANTIATE_TEST_SUITE_P(Reasons, AutoFailure,
                          ::testing::Values(AutoFailureCase{10020, true}, AutoFailureCase{10021, true},
                                            AutoFailureCase{10022, true}, AutoFailureCase{10026, false},
                                            AutoFailureCase{0, false}));
+
+// The failed alignment's box leaves the user free to act: the hot key pressed before answering it
+// switches to gain finding, and closing the box must not start the alignment again under it.
+TEST_F(Dispatch, AModeSwitchWhileTheFailureBoxIsOpenStands) {
+    StartRunning();
+    ForceMode(ModeAutoAlign, 5);
+    app_->Modes().aligned = 1;
+    messages_.Clear();
+    const int autoStarts = workflows_.autoStarts.load();
+    messages_.onWarning = [this](int32_t) { app_->Procedure().Handle(WM_HOTKEY, HotKeyId, 0); };
+    workflows_.QueueResult(StepFailed, 10021);
+    Frame();
+    messages_.onWarning = nullptr;
+    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"warning", 10021, ""}}));
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeFindGain);
+    EXPECT_EQ(workflows_.gainStarts.load(), 1);
+    EXPECT_EQ(workflows_.autoStarts.load(), autoStarts) << "the failed alignment started again";
+}
 
 TEST_F(Dispatch, AutoStepOutsideItsRangeDoesNothing) {
     StartRunning();

@@ -2,6 +2,7 @@
 // and every exit path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "tests/app/app_harness.h"
@@ -122,8 +123,8 @@ TEST_F(Startup, AnImpossibleTrayWarnsAndGoesOn) {
     EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
 }
 
-// A panel that starts after the program is waited for; only a session that never gets a tray
-// host is told that the program runs without the icon.
+// Start-up never waits for a tray host: the first workflow runs at once, the icon is added when
+// a host appears, and only a session that never gets one is told so, once per desktop.
 struct LateTaskbarCase {
     const char* name;
     bool hostPresent;
@@ -132,31 +133,30 @@ struct LateTaskbarCase {
 
 class LateTaskbar : public AppHarness, public ::testing::WithParamInterface<LateTaskbarCase> {};
 
-TEST_P(LateTaskbar, IsWaitedForAtMostTwentyTicks) {
+TEST_P(LateTaskbar, StartsAtOnceAndChecksForTwentyTicks) {
     auto tray = std::make_unique<FakeTrayIcon>();
     tray->shown = false;
     tray->hostPresent = GetParam().hostPresent;
     FakeTrayIcon* icon = tray.get();
     desktop_.nextTray = std::move(tray);
     StartRunning();
-    EXPECT_EQ(app_->Modes().mode.Load(), ModeSensorReady);
-    EXPECT_EQ(desktop_.priorityLowered, 1);
+    EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign) << "start-up waited for the tray";
     ASSERT_EQ(desktop_.timers.count(TrayWaitTimerId), 1u);
     EXPECT_EQ(desktop_.timers[TrayWaitTimerId], 1000u);
 
+    const int retriesBefore = icon->retries;  // the workflow's own start may have tried once
     for (int tick = 0; tick < 20; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
-    EXPECT_EQ(icon->retries, 20);
-    EXPECT_EQ(app_->Modes().mode.Load(), ModeSensorReady);
-    EXPECT_TRUE(messages_.All().empty()) << "warned before the wait was over";
-    app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);  // the 21st goes on without a try
+    EXPECT_EQ(icon->retries - retriesBefore, 20);
+    EXPECT_TRUE(messages_.All().empty()) << "warned before twenty seconds";
+    app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);  // the 21st ends the check without a try
     EXPECT_EQ(desktop_.timers.count(TrayWaitTimerId), 0u);
     EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+    // The icon is kept either way: a host that comes later still gets it.
+    EXPECT_EQ(app_->Tray(), icon);
     if (GetParam().warned) {
         EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"warning", 10005, ""}}));
-        EXPECT_EQ(app_->Tray(), nullptr);
     } else {
         EXPECT_TRUE(messages_.All().empty());
-        EXPECT_NE(app_->Tray(), nullptr);
     }
 }
 
@@ -165,15 +165,47 @@ INSTANTIATE_TEST_SUITE_P(Startup, LateTaskbar,
                                            LateTaskbarCase{"NoTrayHost", false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(Startup, ATaskbarThatComesUpEndsTheWaitEarly) {
+TEST_F(Startup, ATaskbarThatComesUpEndsTheCheckEarly) {
     auto tray = std::make_unique<FakeTrayIcon>();
     tray->shown = false;
     tray->addSucceedsAfter = 3;
     desktop_.nextTray = std::move(tray);
     StartRunning();
-    for (int tick = 0; tick < 3; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
     EXPECT_EQ(app_->Modes().mode.Load(), ModeAutoAlign);
+    for (int tick = 0; tick < 3; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
     EXPECT_EQ(desktop_.timers.count(TrayWaitTimerId), 0u);
+    EXPECT_TRUE(messages_.All().empty());
+}
+
+// A desktop without a tray is told once; the next start on it is quiet, another desktop is told.
+TEST_F(Startup, NoTrayHostIsToldOncePerDesktop) {
+    const char* before = std::getenv("XDG_CURRENT_DESKTOP");
+    const std::string saved = before != nullptr ? before : "";
+    struct StartCase {
+        const char* desktop;
+        bool warned;
+    };
+    const StartCase starts[] = {{"GNOME", true}, {"GNOME", false}, {"XFCE", true}, {"GNOME", false}};
+    for (const StartCase& start : starts) {
+        setenv("XDG_CURRENT_DESKTOP", start.desktop, 1);
+        messages_.Clear();
+        auto tray = std::make_unique<FakeTrayIcon>();
+        tray->shown = false;
+        tray->hostPresent = false;
+        desktop_.nextTray = std::move(tray);
+        StartRunning();
+        for (int tick = 0; tick <= 20; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
+        const bool warned = messages_.All() == std::vector<Shown>{{"warning", 10005, ""}};
+        EXPECT_EQ(warned, start.warned) << start.desktop;
+        app_->Shutdown();
+        app_.reset();
+        desktop_.TakePosted();
+    }
+    if (before != nullptr) {
+        setenv("XDG_CURRENT_DESKTOP", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_CURRENT_DESKTOP");
+    }
 }
 
 using Exit = AppHarness;

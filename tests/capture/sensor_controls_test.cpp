@@ -1,6 +1,8 @@
 // The sensor's image properties, camera controls and extension unit.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,6 +207,22 @@ TEST_F(ControlFixture, AutoExposureFlagChoosesTheMode) {
     EXPECT_TRUE(capture.SetCameraControl(kExposure, -4));
     EXPECT_EQ(sensor->ControlValue(ControlId::ExposureMode), 0);
     EXPECT_EQ(sensor->ControlValue(ControlId::Exposure), -4);
+}
+
+// The mode switch sets the flag on the main thread while the capture thread writes the exposure.
+TEST_F(ControlFixture, AutoExposureFlagChangesWhileAnotherThreadWritesTheExposure) {
+    Build();
+    std::atomic<bool> stop{false};
+    std::thread modes([&] {
+        bool on = false;
+        while (!stop.load(std::memory_order_acquire)) capture.SetAutoExposure(on = !on);
+    });
+    for (int i = 0; i < 500; ++i) EXPECT_TRUE(capture.SetCameraControl(kExposure, -4));
+    stop = true;
+    modes.join();
+    capture.SetAutoExposure(false);
+    EXPECT_TRUE(capture.SetCameraControl(kExposure, -4));
+    EXPECT_EQ(sensor->ControlValue(ControlId::ExposureMode), 0);
 }
 
 TEST_F(ControlFixture, StageSetOrder) {

@@ -100,7 +100,6 @@ public:
     std::set<uint32_t> keysDown;
     DesktopRect mainRect{};
     DesktopRect overlayRect{};
-    int priorityLowered = 0;
     int priorityRaised = 0;
     // The monitors the desktop reports (empty: the base default, one primary of the metrics'
     // size), the pen-screen question's answer, and what the logic did with them.
@@ -264,7 +263,6 @@ public:
         }
         return creation;
     }
-    void LowerMainThreadPriority() override { ++priorityLowered; }
     void RaiseProcessPriority() override { ++priorityRaised; }
 
 private:

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <QPointer>
 
 #include "screenshots.h"
 #include "settings/data_files.h"
@@ -20,7 +22,9 @@
 #include "ui/display_aspect_dialog.h"
 #include "ui/gain_dialog.h"
 #include "ui/intro_dialog.h"
+#include "platform/list_choice_dialog.h"
 #include "ui/option_dialog.h"
+#include "ui/pen_screen_dialog.h"
 #include "ui/version_dialog.h"
 
 namespace zp {
@@ -368,6 +372,47 @@ TEST_F(DialogTest, RunDialogByIdRunsEachModallyAndAnswersItsCloseCode) {
     EXPECT_TRUE(RunIntroDialog(&owner, context));
     PressWhenModal(1, &title, &modal);
     EXPECT_FALSE(RunDisplayAspectDialog(&owner, context));
+}
+
+// A lost camera or an exit from the tray takes the main window down from inside an open dialog's
+// event loop: the dialog must go with its owner once, and its caller must see it cancelled.
+TEST_F(DialogTest, EveryDialogEndsCancelledWhenItsOwnerGoesAwayWhileOpen) {
+    struct GoneCase {
+        const char* name;
+        std::function<int(QWidget*)> run;
+        int expected;
+    };
+    const MonitorList monitors{{"DP-1", {0, 0, 800, 600}, true}, {"HDMI-1", {800, 0, 1024, 768}, false}};
+    const GoneCase cases[] = {
+        {"option", [&](QWidget* o) { return RunDialogById(DialogId::Option, o, context); }, 2},
+        {"gain", [&](QWidget* o) { return RunDialogById(DialogId::GainLevel, o, context); }, 2},
+        {"aspect", [&](QWidget* o) { return RunDialogById(DialogId::DisplayAspect, o, context); }, 2},
+        {"intro", [&](QWidget* o) { return RunDialogById(DialogId::Introduction, o, context); }, 2},
+        {"version", [&](QWidget* o) { return RunDialogById(DialogId::Version, o, context); }, 1},
+        {"pen screen",
+         [&](QWidget* o) {
+             return AskPenScreenWithDialog(monitors, "DP-1", QStringLiteral("Pen screen"), o) ? 1 : 2;
+         },
+         2},
+        {"list choice",
+         [](QWidget* o) {
+             return RunListChoiceDialog(o, QStringLiteral("Camera"), QStringLiteral("Which?"),
+                                        {QStringLiteral("a"), QStringLiteral("b")}, {}, {});
+         },
+         -1},
+    };
+    for (const GoneCase& c : cases) {
+        QPointer<QMainWindow> owner = new QMainWindow;
+        QPointer<QWidget> seen;
+        QTimer::singleShot(0, [&] {
+            seen = QApplication::activeModalWidget();
+            // As the program's shutdown does it: later, from inside the dialog's loop.
+            if (owner) owner->deleteLater();
+        });
+        EXPECT_EQ(c.run(owner.data()), c.expected) << c.name;
+        EXPECT_TRUE(owner.isNull()) << c.name;
+        EXPECT_TRUE(seen.isNull()) << c.name << ": the dialog outlived its owner";
+    }
 }
 
 TEST_F(DialogTest, Screenshots) {

@@ -1,6 +1,7 @@
 // The tray icon of the running program on a real X server (Xvfb): with a tray host (trayer) the
 // icon shows the product and the mode, and its menu's Restore item and a double click bring
-// back the window hidden into the tray; without one start-up warns with 10005 and goes on.
+// back the window hidden into the tray; without one start-up goes on at once and warns with 10005
+// once the host check gives up.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -60,43 +61,44 @@ protected:
     }
 };
 
-// Start-up waits for a tray host that is not there yet (a panel that starts after the program at
-// login). Returns with the wait under way; the ticks are then driven by the test.
-void WaitForTheTrayWait(AppRuntime& runtime) {
+// Start-up with no tray host yet (a panel that starts after the program at login, or a desktop
+// that has none): the first workflow runs at once while the host check goes on. Returns with the
+// check under way; its ticks are then driven by the test.
+void StartWithoutTrayHost(AppRuntime& runtime) {
     ASSERT_TRUE(runtime.Start());
     Application& app = runtime.App();
     ASSERT_TRUE(WaitFor([&app] { return app.Tray() != nullptr; })) << "no tray icon was made";
-    EXPECT_EQ(app.Modes().mode.Load(), ModeSensorReady);
+    ASSERT_TRUE(WaitFor([&app] {
+        return app.Modes().mode.Load() == ModeAutoAlign && app.Modes().autoStep.Load() == 1;
+    })) << "start-up waited for the tray host";
     EXPECT_FALSE(app.Tray()->IsShown());
 }
 
-TEST_F(TrayProgram, WithoutTrayHostStartupWaitsThenWarnsAndRunsOn) {
+TEST_F(TrayProgram, WithoutTrayHostStartupGoesOnAndWarnsWhenTheCheckGivesUp) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    WaitForTheTrayWait(*runtime_);
+    StartWithoutTrayHost(*runtime_);
     if (HasFatalFailure()) return;
     for (int tick = 0; tick < 21; ++tick) {
-        EXPECT_TRUE(boxBodies_.empty()) << "warned during the wait";
+        EXPECT_TRUE(boxBodies_.empty()) << "warned before the check gave up";
         runtime_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
     }
-    Application& app = runtime_->App();
-    ASSERT_TRUE(WaitFor([&app] {
-        return app.Modes().mode.Load() == ModeAutoAlign && app.Modes().autoStep.Load() == 1;
-    })) << "start-up did not go on after the wait";
     ASSERT_TRUE(WaitFor([this] { return !boxBodies_.empty(); }));
     ASSERT_EQ(boxBodies_.size(), 1u);
     EXPECT_NE(boxBodies_[0].find("#10005"), std::string::npos) << boxBodies_[0];
-    EXPECT_EQ(app.Tray(), nullptr);
+    Application& app = runtime_->App();
+    ASSERT_NE(app.Tray(), nullptr) << "the icon must stay ready for a host that comes later";
+    EXPECT_FALSE(app.Tray()->IsShown());
 
-    // Minimising works the ordinary way.
-    Window()->setWindowState(Window()->windowState() | Qt::WindowMinimized);
-    ASSERT_TRUE(WaitFor([this] { return Window()->isMinimized(); }, 3000));
+    // Minimising keeps the window on the taskbar, tray setting or not.
+    runtime_->Procedure().Handle(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitFor([this] { return Window()->isMinimized(); }, 3000)) << Describe();
     EXPECT_TRUE(Window()->isVisible());
 }
 
-TEST_F(TrayProgram, APanelThatComesUpDuringTheWaitGetsTheIcon) {
+TEST_F(TrayProgram, APanelThatComesUpLaterGetsTheIcon) {
     if (!ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    WaitForTheTrayWait(*runtime_);
+    StartWithoutTrayHost(*runtime_);
     if (HasFatalFailure()) return;
     Helper host({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
                  "160", "--heighttype", "pixel", "--height", "32", "--SetDockType", "true",
@@ -104,13 +106,13 @@ TEST_F(TrayProgram, APanelThatComesUpDuringTheWaitGetsTheIcon) {
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
         << "trayer did not become the tray host";
     Application& app = runtime_->App();
-    // The next tick of the wait finds the host (the test ticks for the second-long timer).
+    ASSERT_NE(app.Tray(), nullptr);
+    // The next tick of the check finds the host (the test ticks for the second-long timer).
     ASSERT_TRUE(WaitFor([this, &app] {
         runtime_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
-        return app.Modes().mode.Load() == ModeAutoAlign;
-    })) << "start-up did not go on when the panel came up";
-    ASSERT_NE(app.Tray(), nullptr);
-    EXPECT_TRUE(app.Tray()->IsShown());
+        return app.Tray()->IsShown();
+    })) << "the icon was not added when the panel came up";
+    EXPECT_EQ(app.Modes().mode.Load(), ModeAutoAlign);
     QTest::qWait(100);
     EXPECT_TRUE(boxBodies_.empty()) << boxBodies_.front();
     runtime_->App().Shutdown();
