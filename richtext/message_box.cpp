@@ -143,7 +143,6 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
         help->setText(caption != options_.buttonCaptions.end() && !caption->second.isEmpty()
                           ? caption->second
                           : EnglishCaption(box_button::kHelp));
-        help->setAutoDefault(false);
         // Help answers nothing: the box stays open.
         connect(help, &QPushButton::clicked, this, [this] {
             if (options_.onHelp) {
@@ -156,7 +155,6 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
     if (!options_.details.isEmpty()) {
         detailsToggle_ = new QPushButton(this);
         detailsToggle_->setObjectName(QStringLiteral("detailsToggle"));
-        detailsToggle_->setAutoDefault(false);
         connect(detailsToggle_, &QPushButton::clicked, this, &MessageBox::ToggleDetails);
         row->insertWidget(0, detailsToggle_);
         details_ = new QPlainTextEdit(this);
@@ -168,8 +166,12 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
 
     const unsigned defaultIndex = (options_.style & box_style::kDefaultButtonMask) >> 8;
     defaultButton_ = order_[defaultIndex < order_.size() ? defaultIndex : 0];
-    for (int id : order_) {
-        buttons_[id]->setAutoDefault(false);
+    // Every button is auto-default: Enter presses the focused one, as on every desktop.
+    for (const auto& [id, button] : buttons_) {
+        button->setAutoDefault(true);
+    }
+    if (detailsToggle_ != nullptr) {
+        detailsToggle_->setAutoDefault(true);
     }
     buttons_[defaultButton_]->setDefault(true);
     buttons_[defaultButton_]->setFocus();

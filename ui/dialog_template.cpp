@@ -89,7 +89,8 @@ void TemplateDialog::Build(const DialogTemplate& dialogTemplate, const StringTab
             case ControlKind::DefaultButton:
             case ControlKind::Button: {
                 auto* button = new QPushButton(caption, this);
-                button->setAutoDefault(false);
+                // Enter presses the focused button; elsewhere in the dialog, the default one.
+                button->setAutoDefault(true);
                 button->setDefault(control.kind == ControlKind::DefaultButton);
                 const int id = control.id;
                 connect(button, &QPushButton::clicked, this, [this, id] { OnButton(id); });

@@ -95,6 +95,48 @@ TEST(MessageBox, EscapeAnswersCancelOrLoneOkAndIsIgnoredOnQuestions) {
               box_button::kYes);
 }
 
+TEST(MessageBox, EnterPressesTheFocusedButtonWhicheverIsTheDefault) {
+    struct Case {
+        unsigned style;
+        int focused;
+        int key;
+    };
+    const Case cases[] = {
+        {box_style::kCloseQuestion, box_button::kCancel, Qt::Key_Return},
+        {box_style::kCloseQuestion, box_button::kCancel, Qt::Key_Enter},
+        {box_style::kCloseQuestion, box_button::kOk, Qt::Key_Return},
+        {box_style::kYesNoCancel, box_button::kNo, Qt::Key_Return},
+        {box_style::kQuestion | box_style::kDefaultButton2, box_button::kYes, Qt::Key_Return},
+        {box_style::kAbortRetryIgnore, box_button::kIgnore, Qt::Key_Enter},
+    };
+    for (const Case& c : cases) {
+        MessageBox box(Options(c.style));
+        const int answer = ExecWith(box, [&c](MessageBox& b) {
+            b.Button(c.focused)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b.Button(c.focused), static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(answer, c.focused) << c.style << " " << c.focused;
+    }
+
+    // Away from the buttons Enter still answers with the default button.
+    MessageBox box(Options(box_style::kYesNoCancel | box_style::kDefaultButton3));
+    EXPECT_EQ(ExecWith(box, [](MessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }), box_button::kCancel);
+
+    // The help button, focused, gives help and leaves the box open.
+    int helpCalls = 0;
+    MessageBoxOptions options = Options(box_style::kCloseQuestion | box_style::kHelp);
+    options.onHelp = [&helpCalls] { ++helpCalls; };
+    MessageBox withHelp(options);
+    EXPECT_EQ(ExecWith(withHelp,
+                       [](MessageBox& b) {
+                           QTest::keyClick(b.Button(box_button::kHelp), Qt::Key_Return);
+                           EXPECT_TRUE(b.isVisible());
+                           b.Button(box_button::kCancel)->click();
+                       }),
+              box_button::kCancel);
+    EXPECT_EQ(helpCalls, 1);
+}
+
 TEST(MessageBox, CountdownShowsSecondsAndPressesTheDefaultButton) {
     MessageBoxOptions options = Options(box_style::kQuestion);
     options.countdownSeconds = 3;
