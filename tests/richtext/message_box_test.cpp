@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -211,13 +213,50 @@ TEST(MessageBox, DetailsExpandAndHelpKeepsTheBoxOpen) {
 
 TEST(PlainTextToHtml, EscapesMarkUpKeepsBreaksAndTabulatesTabLines) {
     EXPECT_EQ(PlainTextToHtml(QStringLiteral("a<b>\nc & d")),
-              QStringLiteral("a&lt;b&gt;<br>c&nbsp;&amp;&nbsp;d"));
+              QStringLiteral("a&lt;b&gt;<br>c &amp; d"));
+    // A run of spaces keeps its width and still lets the line wrap after it.
+    EXPECT_EQ(PlainTextToHtml(QStringLiteral("x   y z")), QStringLiteral("x&nbsp;&nbsp; y z"));
     const QString html = PlainTextToHtml(QStringLiteral("Head\nA:\t1\nB:\t\t2\n\nEnd"));
     EXPECT_TRUE(html.startsWith(QStringLiteral("Head<br><table")));
     EXPECT_EQ(html.count(QStringLiteral("<tr>")), 2);
+    EXPECT_TRUE(PlainTextToHtml(QStringLiteral("Lost:\t2 of 40")).contains(QStringLiteral(">2&nbsp;of&nbsp;40</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td style=\"padding-right:16px\">B:</td>"
                                              "<td style=\"padding-right:16px\">2</td>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table>End")));
+}
+
+TEST(MessageBox, LongBodiesWrapToStayInsideTheScreenAndShortOnesDoNot) {
+    QString longLine;
+    for (int i = 0; i < 40; ++i) longLine += QStringLiteral("Ausrichtung fehlgeschlagen, ");
+    struct Case {
+        int screenWidth;
+        QString text;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {1024, longLine, true},
+        {800, longLine, true},
+        {1024, QStringLiteral("First line\n") + longLine, true},
+        {1024, QStringLiteral("Close the program now?"), false},
+    };
+    for (const Case& c : cases) {
+        MessageBoxOptions options = Options(box_style::kCloseQuestion);
+        options.text = c.text;
+        options.screenWidth = c.screenWidth;
+        MessageBox box(options);
+        box.layout()->activate();
+        const QLabel* body = box.findChild<QLabel*>(QStringLiteral("body"));
+        ASSERT_NE(body, nullptr);
+        const int lines = c.text.count(QLatin1Char('\n')) + 1;
+        const int lineHeight = body->fontMetrics().lineSpacing();
+        EXPECT_LE(box.width(), c.screenWidth - 2 * kMessageBoxScreenMargin) << c.screenWidth;
+        if (c.wraps) {
+            EXPECT_GT(body->height(), (lines + 1) * lineHeight) << c.screenWidth;
+        } else {
+            EXPECT_LT(body->height(), 2 * lineHeight);
+            EXPECT_GE(body->width(), body->fontMetrics().horizontalAdvance(c.text));
+        }
+    }
 }
 
 TEST(MessageBox, RichTextIsShownAsGiven) {
