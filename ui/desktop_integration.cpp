@@ -63,7 +63,8 @@ void InstallDesktopIntegration(QtDesktop& desktop, AppRuntime& runtime) {
         OpenButtonTest(owner, ActiveStringTable(), app.ProductName());
     });
     desktop.SetPenScreenAsker([&app](const MonitorList& monitors, const std::string& current, QWidget* owner) {
-        return AskPenScreenWithDialog(monitors, current, QString::fromStdString(app.ProductName()), owner);
+        return AskPenScreenWithDialog(monitors, current, QString::fromStdString(app.ProductName()), owner,
+                                      ActiveStringTable());
     });
     desktop.SetTrayFactory(
         [&desktop, &app](const std::string& tip) { return MakeTrayIcon(desktop, app, tip); });
