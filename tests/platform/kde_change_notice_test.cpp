@@ -63,6 +63,10 @@ TEST(KdeChangeNotice, ApplyAndRestoreEachTellTheSessionBus) {
     const std::string address = "unix:path=" + socket;
     const pid_t daemon = test::SpawnQuiet({"dbus-daemon", "--session", "--nofork", "--address=" + address});
     ASSERT_GT(daemon, 0);
+    // Stopped however the test ends, a failed assertion included.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> stopDaemon(&daemon, [](const pid_t* pid) {
+        test::StopChild(*pid);
+    });
     for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -102,7 +106,6 @@ TEST(KdeChangeNotice, ApplyAndRestoreEachTellTheSessionBus) {
         QDBusConnection::disconnectFromBus(QStringLiteral("listener"));
     }
     ::unsetenv("XDG_CONFIG_HOME");
-    test::StopChild(daemon);
 }
 
 }  // namespace
