@@ -49,14 +49,15 @@ struct AppRecords {
 };
 
 // Status-text ids kept from start-up: the mode names, the prompts and three notices.
-// Shown at start-up and in the tray tip while tracking when no output can move the pointer.
+// Shown at start-up when no output can move the pointer.
 inline constexpr const char* kNoPointerMessage =
     "The pen cannot move the pointer: neither the X server's XTest extension nor the uinput "
     "device (/dev/uinput) can be used.\n\n"
     "On a Wayland desktop (or without X), give your user write access to /dev/uinput, as the "
     "README's section \"Pointer on Wayland\" describes, then start ZorvanePen again. On an X11 "
     "desktop, make sure the X server offers the XTest extension.";
-inline constexpr const char* kNoPointerTip = "The pen cannot move the pointer";
+// The tray tip's extra line while tracking cannot move the pointer (a string id).
+inline constexpr int32_t kNoPointerTipId = 21320;
 
 inline constexpr int32_t kModeNameFirstId = 20000;
 inline constexpr int32_t kPromptFirstId = 20200;

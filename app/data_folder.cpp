@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app/shipped_files.h"
 #include "settings/data_files.h"
 
 namespace zp {
@@ -40,14 +41,9 @@ std::optional<fs::path> PrepareDataFolder(const DataFolderPlaces& places, std::s
         return std::nullopt;
     }
     if (!places.installedDefaults.empty() && fs::is_directory(places.installedDefaults, ec)) {
-        for (const fs::directory_entry& entry : fs::directory_iterator(places.installedDefaults, ec)) {
-            if (!entry.is_regular_file(ec)) continue;
-            const fs::path target = places.userDataFolder / entry.path().filename();
-            if (fs::exists(target, ec)) continue;
-            std::error_code copyError;
-            fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, copyError);
-            if (copyError) Note(problems, "cannot copy " + entry.path().string() + ": " + copyError.message());
-        }
+        std::vector<std::string> copyProblems;
+        UpdateShippedFiles(places.installedDefaults, places.userDataFolder, copyProblems);
+        for (std::string& line : copyProblems) Note(problems, std::move(line));
     } else if (!places.installedDefaults.empty()) {
         Note(problems, "the installed defaults " + places.installedDefaults.string() + " are missing");
     }

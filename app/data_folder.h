@@ -20,8 +20,8 @@ struct DataFolderPlaces {
 std::filesystem::path DefaultUserDataFolder();
 
 // Chooses the folder and, for the user folder, creates it and copies every installed default
-// it does not have yet (existing files are never replaced, so a newer package never overwrites
-// the user's records). nullopt when the user folder cannot be made; `error` then says why.
+// it does not have yet; a newer shipped document replaces a copy the user left unchanged, and
+// the user's records are never replaced (app/shipped_files.h). nullopt when the user folder cannot be made; `error` then says why.
 // `problems`, when given, receives one line for every default that could not be copied and for
 // every data file the program needs that the folder still lacks, each naming the file.
 std::optional<std::filesystem::path> PrepareDataFolder(const DataFolderPlaces& places, std::string& error,

@@ -137,7 +137,7 @@ void Application::PresentMode() {
             tray->RetryAdd();
         } else {
             std::string tip = ProductName() + "\n" + modeName;
-            if (mode == ModeTrack && pointerUnavailable_) tip += "\n" + std::string(kNoPointerTip);
+            if (mode == ModeTrack && pointerUnavailable_) tip += "\n" + messages_.Text(kNoPointerTipId);
             tray->SetTip(tip);
         }
     }

@@ -1,14 +1,9 @@
 #include "app/window_procedure.h"
 
 #include "app/application.h"
+#include "app/menu_rules.h"
 
 namespace zp {
-
-namespace {
-constexpr uint32_t kSettingsCommands[] = {CmdOptions, CmdGainLevel, CmdReserved40009,
-                                          CmdDisplayAspect, CmdSystemAspect, CmdAccuracy,
-                                          CmdHelp, CmdVersion, CmdPenButton, CmdPenScreen};
-}  // namespace
 
 MessageResult WindowProcedure::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     MessageResult result;
@@ -250,11 +245,7 @@ void WindowProcedure::OnTimer(uint32_t timerId) {
 
 void WindowProcedure::OnInitMenu() {
     Desktop& desktop = app_.GetDesktop();
-    desktop.EnableMenuItem(CmdAutoAlign, app_.CanEnterMode(ModeAutoAlign));
-    desktop.EnableMenuItem(CmdManualAlign, app_.CanEnterMode(ModeManualAlign));
-    desktop.EnableMenuItem(CmdFindGain, app_.CanEnterMode(ModeFindGain));
-    const bool idle = !app_.IsBusy();
-    for (uint32_t id : kSettingsCommands) desktop.EnableMenuItem(id, idle);
+    for (uint32_t id : RuledMenuCommands()) desktop.EnableMenuItem(id, MenuCommandEnabled(app_, id));
 }
 
 }  // namespace zp

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/gnome_mouse_settings.h"
+#include "platform/kde_change_notice.h"
 #include "platform/kde_mouse_settings.h"
 #include "settings/atomic_file.h"
 
@@ -51,8 +52,13 @@ bool WriteDesktopMouseSettings(MouseSettingsHome home, const MouseSettings& sett
             if (exists && !text) return false;  // unreadable: never replace what cannot be kept
             const std::string updated = WithKdeMouseSettings(text.value_or(std::string{}), settings);
             std::filesystem::create_directories(file.parent_path(), error);
-            return AtomicWriteFile(file, {reinterpret_cast<const uint8_t*>(updated.data()), updated.size()}) ==
-                   AtomicWriteResult::Ok;
+            if (AtomicWriteFile(file, {reinterpret_cast<const uint8_t*>(updated.data()), updated.size()}) !=
+                AtomicWriteResult::Ok) {
+                return false;
+            }
+            // Running applications take the new values now (and the old ones again on restore).
+            SendKdeMouseSettingsNotice();
+            return true;
         }
         case MouseSettingsHome::None: break;
     }

@@ -83,8 +83,12 @@ QString MenuItemText(const resources::MenuItem& item, const StringTable& strings
 
 void MainWindow::BuildMenu() {
     for (const resources::Submenu& submenu : resources::kMainMenu) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(submenu.title.data(),
-                                                           static_cast<qsizetype>(submenu.title.size())));
+        const StringTable& strings = ActiveStringTable();
+        QMenu* menu = menuBar()->addMenu(
+            strings.Has(submenu.titleId)
+                ? QString::fromStdString(strings.Text(submenu.titleId))
+                : QString::fromUtf8(submenu.title.data(), static_cast<qsizetype>(submenu.title.size())));
+        menu->setObjectName(QStringLiteral("menu%1").arg(submenu.titleId));
         // WM_INITMENU: the logic enables the items before the menu opens.
         connect(menu, &QMenu::aboutToShow, this, [this] { host_.Deliver(WM_INITMENU, 0, 0); });
         for (const resources::MenuItem& item : submenu.items) {

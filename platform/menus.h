@@ -18,6 +18,7 @@ struct MenuItem {
 struct Submenu {
     std::string_view title;
     std::span<const MenuItem> items;
+    int titleId;  // the title's string id; a language without it keeps the title above
 };
 
 inline constexpr MenuItem kFileItems[] = {
@@ -51,10 +52,10 @@ inline constexpr MenuItem kHelpItems[] = {
 
 // Menu 101: the main window's menu bar.
 inline constexpr Submenu kMainMenu[] = {
-    {"&File", kFileItems},
-    {"&Alignment", kAlignItems},
-    {"&Setting", kSettingItems},
-    {"&Help", kHelpItems},
+    {"&File", kFileItems, 21300},
+    {"&Alignment", kAlignItems, 21301},
+    {"&Setting", kSettingItems, 21302},
+    {"&Help", kHelpItems, 21303},
 };
 
 // Menu 102: one popup; 40002 (restore) is its default item.

@@ -425,6 +425,7 @@ int QtDesktop::ShowBoxHere(const MessageBoxRequest& request) {
     }
     options.countdownSeconds = request.countdownSeconds;
     options.countdownTickMs = countdownTickMs_;
+    options.screenWidth = PenScreenGeometry().width();  // the body wraps to fit the pen screen
     options.details = QString::fromStdString(request.details);
     options.detailsCaption = QString::fromStdString(request.detailsCaption);
     for (const auto& [id, caption] : request.buttonCaptions) {

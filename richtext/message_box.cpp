@@ -1,15 +1,19 @@
 #include "richtext/message_box.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "text/message_request.h"
 
@@ -41,8 +45,28 @@ QStyle::StandardPixmap IconOfStyle(unsigned style) {
     }
 }
 
+// A table cell keeps every space: a tab-aligned report must not wrap.
+QString CellToHtml(const QString& cell) {
+    return cell.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+}
+
+// A line of running text: every space but the last of a run is fixed, so a run keeps its width
+// and the line can still wrap at each run.
 QString LineToHtml(const QString& line) {
-    return line.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+    QString html = line.toHtmlEscaped();
+    for (qsizetype i = 0; i + 1 < html.size(); ++i) {
+        if (html[i] == QLatin1Char(' ') && html[i + 1] == QLatin1Char(' ')) {
+            html.replace(i, 1, QStringLiteral("&nbsp;"));
+            i += 5;
+        }
+    }
+    return html;
+}
+
+int ScreenWidthOf(const MessageBoxOptions& options) {
+    if (options.screenWidth > 0) return options.screenWidth;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().width() : 1024;
 }
 
 }  // namespace
@@ -61,7 +85,7 @@ QString PlainTextToHtml(const QString& text) {
             }
             html += QStringLiteral("<tr>");
             for (const QString& cell : line.split(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
-                html += QStringLiteral("<td style=\"padding-right:16px\">") + LineToHtml(cell) +
+                html += QStringLiteral("<td style=\"padding-right:16px\">") + CellToHtml(cell) +
                         QStringLiteral("</td>");
             }
             html += QStringLiteral("</tr>");
@@ -107,8 +131,9 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
 
     auto* top = new QHBoxLayout;
     const QStyle::StandardPixmap icon = IconOfStyle(options_.style);
+    QLabel* iconLabel = nullptr;
     if (icon != QStyle::SP_CustomBase) {
-        auto* iconLabel = new QLabel(this);
+        iconLabel = new QLabel(this);
         iconLabel->setObjectName(QStringLiteral("icon"));
         const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
         iconLabel->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(size, size));
@@ -120,7 +145,6 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
     body_->setTextFormat(Qt::RichText);
     body_->setText(options_.richText ? options_.text : PlainTextToHtml(options_.text));
     body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    body_->setMinimumWidth(280);
     top->addWidget(body_, 1);
 
     auto* row = new QHBoxLayout;
@@ -143,7 +167,6 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
         help->setText(caption != options_.buttonCaptions.end() && !caption->second.isEmpty()
                           ? caption->second
                           : EnglishCaption(box_button::kHelp));
-        help->setAutoDefault(false);
         // Help answers nothing: the box stays open.
         connect(help, &QPushButton::clicked, this, [this] {
             if (options_.onHelp) {
@@ -156,7 +179,6 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
     if (!options_.details.isEmpty()) {
         detailsToggle_ = new QPushButton(this);
         detailsToggle_->setObjectName(QStringLiteral("detailsToggle"));
-        detailsToggle_->setAutoDefault(false);
         connect(detailsToggle_, &QPushButton::clicked, this, &MessageBox::ToggleDetails);
         row->insertWidget(0, detailsToggle_);
         details_ = new QPlainTextEdit(this);
@@ -168,8 +190,12 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
 
     const unsigned defaultIndex = (options_.style & box_style::kDefaultButtonMask) >> 8;
     defaultButton_ = order_[defaultIndex < order_.size() ? defaultIndex : 0];
-    for (int id : order_) {
-        buttons_[id]->setAutoDefault(false);
+    // Every button is auto-default: Enter presses the focused one, as on every desktop.
+    for (const auto& [id, button] : buttons_) {
+        button->setAutoDefault(true);
+    }
+    if (detailsToggle_ != nullptr) {
+        detailsToggle_->setAutoDefault(true);
     }
     buttons_[defaultButton_]->setDefault(true);
     buttons_[defaultButton_]->setFocus();
@@ -184,6 +210,10 @@ MessageBox::MessageBox(const MessageBoxOptions& options)
         ShowDetailsCaption();
     }
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    const QMargins margins = layout->contentsMargins();
+    int chromeWidth = margins.left() + margins.right();
+    if (iconLabel != nullptr) chromeWidth += iconLabel->sizeHint().width() + std::max(0, top->spacing());
+    FitBodyToScreen(chromeWidth);
 
     if (options_.countdownSeconds > 0) {
         secondsLeft_ = options_.countdownSeconds;
@@ -262,6 +292,18 @@ void MessageBox::ShowCountdown() {
                              ? caption->second
                              : EnglishCaption(defaultButton_);
     button->setText(QStringLiteral("%1 = %2").arg(text).arg(secondsLeft_));
+}
+
+void MessageBox::FitBodyToScreen(int chromeWidth) {
+    // The body keeps its lines as they are while they fit; a longer line wraps so that the box
+    // stays inside its screen, however long a translated text is.
+    constexpr int kNarrowest = 280;
+    const int widest = std::max(kNarrowest, ScreenWidthOf(options_) - 2 * kMessageBoxScreenMargin - chromeWidth);
+    body_->setWordWrap(false);
+    const int natural = body_->sizeHint().width();
+    body_->setWordWrap(true);
+    const int width = std::clamp(natural, kNarrowest, widest);
+    body_->setFixedSize(width, body_->heightForWidth(width));
 }
 
 void MessageBox::ToggleDetails() {

@@ -28,10 +28,15 @@ struct MessageBoxOptions {
     QString detailsCaption;      // caption of the details toggle
     std::map<int, QString> buttonCaptions;  // by button id; missing ones read in English
     std::function<void()> onHelp;
+    int screenWidth = 0;  // width of the screen the box shows on; 0: the primary screen's
 };
 
-// The body as Qt rich text: special characters escaped, line breaks kept, and runs of lines
-// holding tabs laid out as a table so that tab-aligned reports line up.
+// How far a message box keeps from each side of its screen: its body wraps to stay inside.
+inline constexpr int kMessageBoxScreenMargin = 40;
+
+// The body as Qt rich text: special characters escaped, line breaks and runs of spaces kept
+// (single spaces stay places to wrap), and runs of lines holding tabs laid out as a table that
+// never wraps, so that tab-aligned reports line up.
 QString PlainTextToHtml(const QString& text);
 
 // The button ids of a style, left to right.
@@ -66,6 +71,7 @@ private:
     void Tick();
     void ShowCountdown();
     void ShowDetailsCaption();
+    void FitBodyToScreen(int chromeWidth);
 
     MessageBoxOptions options_;
     std::map<int, QPushButton*> buttons_;

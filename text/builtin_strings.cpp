@@ -183,6 +183,18 @@ constexpr Entry kEntries[] = {
     {21201, "The sensor named in the settings is not plugged in, but these cameras are. Choose the camera that watches the screen; it is kept as the sensor from now on."},
     {21202, "Use this camera"},
     {21203, "Cancel"},
+
+    // Titles of the main menu, left to right.
+    {21300, "&File"},
+    {21301, "&Alignment"},
+    {21302, "&Setting"},
+    {21303, "&Help"},
+
+    // The pen-screen choice.
+    {21310, "Which monitor does the projector show? The pen works on that screen."},
+
+    // The tray tip's line while tracking cannot move the pointer.
+    {21320, "The pen cannot move the pointer"},
 };
 
 StringTable MakeBuiltin() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app_runtime.h"
+#include "app/menu_rules.h"
 #include "app/pen_workflow_host.h"
 #include "app/window_messages.h"
 #include "platform/app_icon.h"
@@ -38,6 +39,7 @@ TrayCreation MakeTrayIcon(QtDesktop& desktop, Application& app, const std::strin
     // a dialog they open does not run inside the menu's own handler.
     hooks.postCommand = [&desktop](std::uint32_t command) { desktop.Post(WM_COMMAND, command, 0); };
     hooks.currentMode = [&app] { return static_cast<int>(app.Modes().mode.Load()); };
+    hooks.commandEnabled = [&app](std::uint32_t command) { return MenuCommandEnabled(app, command); };
     hooks.strings = &ActiveStringTable();
     hooks.icon = AppIcon();
     TrayCreation made = CreateQtTrayIcon(tip, std::move(hooks));
@@ -61,7 +63,8 @@ void InstallDesktopIntegration(QtDesktop& desktop, AppRuntime& runtime) {
         OpenButtonTest(owner, ActiveStringTable(), app.ProductName());
     });
     desktop.SetPenScreenAsker([&app](const MonitorList& monitors, const std::string& current, QWidget* owner) {
-        return AskPenScreenWithDialog(monitors, current, QString::fromStdString(app.ProductName()), owner);
+        return AskPenScreenWithDialog(monitors, current, QString::fromStdString(app.ProductName()), owner,
+                                      ActiveStringTable());
     });
     desktop.SetTrayFactory(
         [&desktop, &app](const std::string& tip) { return MakeTrayIcon(desktop, app, tip); });

@@ -10,7 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <cmath>
+
+#include "ui/template_layout.h"
 
 namespace zp {
 namespace {
@@ -21,6 +24,11 @@ int MulDivRounded(int a, int b, int c) {
 }
 
 QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The width of a caption as shown: the mnemonic's '&' takes no room.
+int TextAdvance(const QWidget& widget, const QString& text) {
+    return widget.fontMetrics().size(Qt::TextShowMnemonic, text).width();
+}
 
 QString CaptionOf(const ControlTemplate& control, const StringTable& strings) {
     if (control.captionId != 0 && strings.Has(control.captionId)) {
@@ -73,6 +81,46 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, const Strin
     Build(dialogTemplate, strings);
 }
 
+namespace {
+
+// What a control's text needs: a width for one-line controls, a height for wrapping text.
+QSize NeededSize(ControlKind kind, const QWidget& widget) {
+    const QStyle* style = widget.style();
+    switch (kind) {
+        case ControlKind::DefaultButton:
+        case ControlKind::Button: {
+            const auto& button = static_cast<const QPushButton&>(widget);
+            // The text, the button's margins and frame, and the ring of a default button.
+            const int chrome = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &widget) +
+                               2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &widget) +
+                               2 * style->pixelMetric(QStyle::PM_ButtonDefaultIndicator, nullptr, &widget);
+            return {TextAdvance(widget, button.text()) + chrome, 0};
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+            return {widget.sizeHint().width(), 0};
+        case ControlKind::GroupBox:
+            return {widget.minimumSizeHint().width(), 0};
+        case ControlKind::StaticTextRight:
+            return {widget.sizeHint().width(), 0};
+        case ControlKind::StaticText:
+            // A one-line label grows across; a text of several lines wraps in its width and
+            // grows down.
+            if (widget.height() < 2 * widget.fontMetrics().lineSpacing()) {
+                const auto& label = static_cast<const QLabel&>(widget);
+                return {widget.fontMetrics().horizontalAdvance(label.text()), 0};
+            }
+            return {0, widget.heightForWidth(widget.width())};
+        case ControlKind::Edit:
+        case ControlKind::ReadOnlyEdit:
+        case ControlKind::EtchedLine:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
 void TemplateDialog::Build(const DialogTemplate& dialogTemplate, const StringTable& strings) {
     setObjectName(QStringLiteral("dialog%1").arg(dialogTemplate.id));
     setWindowTitle(dialogTemplate.titleId != 0 && strings.Has(dialogTemplate.titleId)
@@ -82,6 +130,7 @@ void TemplateDialog::Build(const DialogTemplate& dialogTemplate, const StringTab
 
     QButtonGroup* radioGroup = nullptr;
     std::vector<QWidget*> groupBoxes;
+    std::vector<Placed> placed;
     for (const ControlTemplate& control : dialogTemplate.controls) {
         const QString caption = CaptionOf(control, strings);
         QWidget* widget = nullptr;
@@ -89,7 +138,8 @@ void TemplateDialog::Build(const DialogTemplate& dialogTemplate, const StringTab
             case ControlKind::DefaultButton:
             case ControlKind::Button: {
                 auto* button = new QPushButton(caption, this);
-                button->setAutoDefault(false);
+                // Enter presses the focused button; elsewhere in the dialog, the default one.
+                button->setAutoDefault(true);
                 button->setDefault(control.kind == ControlKind::DefaultButton);
                 const int id = control.id;
                 connect(button, &QPushButton::clicked, this, [this, id] { OnButton(id); });
@@ -154,9 +204,38 @@ void TemplateDialog::Build(const DialogTemplate& dialogTemplate, const StringTab
         widget->setObjectName(QStringLiteral("control%1").arg(control.id));
         if (control.hidden) widget->hide();
         if (control.id != 0) controls_[control.id] = widget;
+        placed.push_back({&control, widget});
     }
     // Frames sit behind the controls they enclose.
     for (QWidget* box : groupBoxes) box->lower();
+    FitToTexts(dialogTemplate, placed);
+}
+
+void TemplateDialog::FitToTexts(const DialogTemplate& dialogTemplate, const std::vector<Placed>& placed) {
+    std::vector<LayoutBox> boxes;
+    boxes.reserve(placed.size());
+    for (const Placed& p : placed) {
+        const ControlTemplate& c = *p.control;
+        LayoutBox box;
+        box.unitRect = QRect(c.x, c.y, c.width, c.height);
+        box.rect = p.widget->geometry();
+        if (!c.hidden) box.needed = NeededSize(c.kind, *p.widget);
+        box.frame = c.kind == ControlKind::GroupBox;
+        box.button = c.kind == ControlKind::Button || c.kind == ControlKind::DefaultButton;
+        boxes.push_back(box);
+    }
+    const QSize templatePixels(units_.ToPixelsX(dialogTemplate.width), units_.ToPixelsY(dialogTemplate.height));
+    const QSize size = GrowToFit(boxes, QSize(dialogTemplate.width, dialogTemplate.height), templatePixels);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        QRect rect = boxes[i].rect;
+        const ControlTemplate& c = *placed[i].control;
+        // A separator that runs to the right edge keeps running to it.
+        if (c.kind == ControlKind::EtchedLine && c.x + c.width >= dialogTemplate.width - 10) {
+            rect.setRight(rect.right() + size.width() - templatePixels.width());
+        }
+        placed[i].widget->setGeometry(rect);
+    }
+    setFixedSize(size);
 }
 
 QWidget* TemplateDialog::Control(int id) const {

@@ -1,6 +1,7 @@
 // Dialogs built from templates: each control has a rectangle in dialog units (a quarter of the
 // dialog font's average character width across, an eighth of its height down), so a dialog keeps
-// its proportions with any font. Captions come from the string table by id at run time; a
+// its proportions with any font. The template's geometry is the minimum: a control whose text
+// needs more room grows, and the controls beside and below it, and the dialog, make room. Captions come from the string table by id at run time; a
 // caption whose string is missing keeps the template's text.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "text/string_table.h"
 
@@ -94,7 +96,13 @@ protected:
     virtual void OnClicked(int /*id*/) {}
 
 private:
+    struct Placed {
+        const ControlTemplate* control;
+        QWidget* widget;
+    };
     void Build(const DialogTemplate& dialogTemplate, const StringTable& strings);
+    // The template's geometry is the minimum: controls grow to fit their texts.
+    void FitToTexts(const DialogTemplate& dialogTemplate, const std::vector<Placed>& placed);
 
     DialogUnits units_;
     std::map<int, QWidget*> controls_;

@@ -2,14 +2,14 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 #include <system_error>
 
 #include "platform/owned_dialog.h"
+#include "ui/decimal_text.h"
 
 namespace zp {
 namespace {
@@ -31,8 +31,10 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 float ReadEdit(const QLineEdit* edit) {
     const QString text = edit->text().left(display_aspect_dialog::kEditCharacters);
-    return ParseAspectNumber(text.toStdString());
+    return ParseAspectNumber(FromUserDecimal(text));
 }
+
+QString ShowNumber(float value) { return ToUserDecimal(FormatAspectNumber(value)); }
 
 }  // namespace
 
@@ -41,21 +43,22 @@ float ParseAspectNumber(std::string_view text) {
     while (i < text.size() && IsCSpace(text[i])) ++i;
     // from_chars reads a leading '-' but not a '+'; the runtime takes either, once.
     if (i < text.size() && text[i] == '+' && i + 1 < text.size() && text[i + 1] != '-') ++i;
-    double value = 0.0;
+    // Read straight into a float, so the shortest text of a float reads back as that float.
+    float value = 0.0F;
     const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
     (void)end;
     if (error != std::errc()) return 0.0F;
-    if (!std::isfinite(value) || std::signbit(value) ||
-        value > static_cast<double>(std::numeric_limits<float>::max())) {
-        return 0.0F;
-    }
-    return static_cast<float>(value);
+    if (!std::isfinite(value) || std::signbit(value)) return 0.0F;
+    return value;
 }
 
 std::string FormatAspectNumber(float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value));
-    return buffer;
+    // The shortest text that reads back as the same float, always with a point; for the usual
+    // sizes (up to six digits) it is what "%g" writes.
+    std::array<char, 64> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (error != std::errc()) return "0";
+    return std::string(buffer.data(), end);
 }
 
 const DialogTemplate& DisplayAspectDialogTemplate() { return kTemplate; }
@@ -64,9 +67,9 @@ DisplayAspectDialog::DisplayAspectDialog(DialogContext& context, QWidget* owner)
     : TemplateDialog(kTemplate, context.strings, owner), context_(context) {
     if (!context_.icon.isNull()) setWindowIcon(context_.icon);
     ControlAs<QLineEdit>(display_aspect_dialog::kWidth)
-        ->setText(QString::fromStdString(FormatAspectNumber(context_.displayAspect.width)));
+        ->setText(ShowNumber(context_.displayAspect.width));
     ControlAs<QLineEdit>(display_aspect_dialog::kHeight)
-        ->setText(QString::fromStdString(FormatAspectNumber(context_.displayAspect.height)));
+        ->setText(ShowNumber(context_.displayAspect.height));
     ControlAs<QCheckBox>(display_aspect_dialog::kAutoDetect)
         ->setChecked(context_.displayAspect.autoDetect != 0);
     EnableEdits();

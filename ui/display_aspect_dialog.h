@@ -23,7 +23,8 @@ inline constexpr int kEditCharacters = 31;  // what is read of an edit
 // mirror the mapping.
 float ParseAspectNumber(std::string_view text);
 
-// "%g" of the value.
+// The value as the shortest decimal text that reads back as the same float, with a point
+// whatever the locale.
 std::string FormatAspectNumber(float value);
 
 const DialogTemplate& DisplayAspectDialogTemplate();

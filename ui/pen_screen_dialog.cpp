@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/pen_screen.h"
@@ -10,13 +11,22 @@
 
 namespace zp {
 
+namespace {
+
+QString TextOf(const StringTable& strings, int id) { return QString::fromStdString(strings.Text(id)); }
+
+}  // namespace
+
 PenScreenDialog::PenScreenDialog(const MonitorList& monitors, const std::string& current, const QString& caption,
-                                 QWidget* owner)
+                                 QWidget* owner, const StringTable& strings)
     : QDialog(owner), monitors_(monitors) {
     setObjectName(QStringLiteral("PenScreenDialog"));
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Which monitor does the projector show? The pen works on that screen."), this));
+    auto* question = new QLabel(TextOf(strings, pen_screen_dialog::kQuestion), this);
+    question->setObjectName(QStringLiteral("question"));
+    question->setWordWrap(true);
+    layout->addWidget(question);
     list_ = new QListWidget(this);
     for (const MonitorInfo& monitor : monitors_) {
         list_->addItem(QString::fromStdString(DescribeMonitor(monitor)));
@@ -26,6 +36,10 @@ PenScreenDialog::PenScreenDialog(const MonitorList& monitors, const std::string&
     }
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    if (strings.Has(pen_screen_dialog::kOk)) buttons->button(QDialogButtonBox::Ok)->setText(TextOf(strings, pen_screen_dialog::kOk));
+    if (strings.Has(pen_screen_dialog::kCancel)) {
+        buttons->button(QDialogButtonBox::Cancel)->setText(TextOf(strings, pen_screen_dialog::kCancel));
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -39,9 +53,10 @@ std::optional<std::string> PenScreenDialog::Chosen() const {
 }
 
 std::optional<std::string> AskPenScreenWithDialog(const MonitorList& monitors, const std::string& current,
-                                                  const QString& caption, QWidget* owner) {
+                                                  const QString& caption, QWidget* owner,
+                                                  const StringTable& strings) {
     return ExecOwnedDialog(
-        new PenScreenDialog(monitors, current, caption, owner),
+        new PenScreenDialog(monitors, current, caption, owner, strings),
         [](PenScreenDialog& dialog, int code) -> std::optional<std::string> {
             if (code != QDialog::Accepted) return std::nullopt;
             return dialog.Chosen();

@@ -31,20 +31,37 @@ std::unique_ptr<QMenu> BuildTrayMenu(const StringTable* strings, bool tracking,
             menu->addSeparator();
             continue;
         }
-        const int id = static_cast<int>(item.command);
-        const std::string text = strings != nullptr && strings->Has(id)
-                                     ? strings->Text(id)
-                                     : std::string(item.text.substr(0, item.text.find('\t')));
-        QAction* action = menu->addAction(QString::fromStdString(text));
+        QAction* action = menu->addAction(QString());
         action->setData(static_cast<uint>(item.command));
         if (item.command == kTrayDefaultCommand) menu->setDefaultAction(action);
-        if (item.command == kTrayTrackCommand) action->setEnabled(tracking);
         const std::uint32_t command = item.command;
         QObject::connect(action, &QAction::triggered, menu.get(), [onCommand, command] {
             if (onCommand) onCommand(command);
         });
     }
+    UpdateTrayMenu(*menu, strings, tracking, nullptr);
     return menu;
+}
+
+void UpdateTrayMenu(QMenu& menu, const StringTable* strings, bool tracking,
+                    const std::function<bool(std::uint32_t)>& enabled) {
+    for (QAction* action : menu.actions()) {
+        const std::uint32_t command = action->data().toUInt();
+        if (action->isSeparator() || command == 0) continue;
+        const int id = static_cast<int>(command);
+        for (const resources::MenuItem& item : resources::kTrayItems) {
+            if (item.command != command) continue;
+            const std::string text = strings != nullptr && strings->Has(id)
+                                         ? strings->Text(id)
+                                         : std::string(item.text.substr(0, item.text.find('\t')));
+            action->setText(QString::fromStdString(text));
+        }
+        if (command == kTrayTrackCommand) {
+            action->setEnabled(tracking);
+        } else {
+            action->setEnabled(!enabled || enabled(command));
+        }
+    }
 }
 
 QtTrayIcon::QtTrayIcon(TrayIconHooks hooks, QObject* parent)
@@ -54,7 +71,16 @@ QtTrayIcon::QtTrayIcon(TrayIconHooks hooks, QObject* parent)
 
 QtTrayIcon::~QtTrayIcon() {
     Remove();
+    if (icon_ != nullptr) icon_->setContextMenu(nullptr);
     menu_.reset();
+}
+
+QMenu* QtTrayIcon::OpenMenu() const { return menu_ != nullptr && menu_->isVisible() ? menu_.get() : nullptr; }
+
+void QtTrayIcon::PrepareMenu() {
+    const bool tracking = hooks_.currentMode && hooks_.currentMode() == kTrayTrackingMode;
+    UpdateTrayMenu(*menu_, hooks_.strings, tracking, hooks_.commandEnabled);
+    CustomizeMenu(*menu_);
 }
 
 bool QtTrayIcon::Create(const std::string& tip) {
@@ -65,6 +91,13 @@ bool QtTrayIcon::Create(const std::string& tip) {
     icon_ = new QSystemTrayIcon(hooks_.icon, this);
     icon_->setToolTip(tip_);
     connect(icon_, &QSystemTrayIcon::activated, this, &QtTrayIcon::OnActivated);
+
+    // One menu for the life of the icon, given to the host as its context menu (a
+    // StatusNotifierItem host exports it and places it itself) and brought up to date before
+    // every opening, wherever it opens from.
+    menu_ = BuildTrayMenu(hooks_.strings, false, hooks_.postCommand);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &QtTrayIcon::PrepareMenu);
+    icon_->setContextMenu(menu_.get());
 
     // A single click opens the menu only when no second click follows, so that a double click
     // restores the window instead of opening the menu under the pointer.
@@ -177,13 +210,10 @@ int QtTrayIcon::Notify(std::uintptr_t iconId, std::intptr_t mouseMessage) {
     if (iconId != static_cast<std::uintptr_t>(kTrayIconId) || !hooks_.postCommand) return 0;
     switch (mouseMessage) {
         case kTrayLeftButtonUp:
-        case kTrayRightButtonUp: {
-            const bool tracking = hooks_.currentMode && hooks_.currentMode() == kTrayTrackingMode;
-            menu_ = BuildTrayMenu(hooks_.strings, tracking, hooks_.postCommand);
-            CustomizeMenu(*menu_);
-            menu_->popup(QCursor::pos());
+        case kTrayRightButtonUp:
+            // aboutToShow brings the menu up to date before it shows.
+            if (menu_ != nullptr) menu_->popup(QCursor::pos());
             break;
-        }
         case kTrayLeftDoubleClick:
             if (hooks_.mainWindow) hooks_.mainWindow->activateWindow();
             hooks_.postCommand(kTrayDefaultCommand);
@@ -204,8 +234,8 @@ void QtTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason) {
             Notify(kTrayIconId, kTrayLeftDoubleClick);
             break;
         case QSystemTrayIcon::Context:
+            // The host (or Qt for an embedded icon) opens the context menu itself.
             singleClick_->stop();
-            Notify(kTrayIconId, kTrayRightButtonUp);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 // The notification-area icon on QSystemTrayIcon: its tip names the product and the mode, its
-// menu (102) offers the main commands, a double click brings the main window back, and it
+// menu (102) offers the main commands (it is the icon's context menu, so a StatusNotifierItem
+// host shows it itself, and it is brought up to date each time before it opens), a double click brings the main window back, and it
 // carries the slow-sensor balloon of tracking. The icon comes back by itself when the tray host
 // (panel) restarts.
 //
@@ -41,6 +42,8 @@ struct TrayIconHooks {
     QPointer<QWidget> mainWindow;                    // hidden into the tray and brought back
     std::function<void(std::uint32_t)> postCommand;  // WM_COMMAND to the main window
     std::function<int()> currentMode;                // the mode machine's mode
+    // Whether a command may be chosen now, by the main menu's rules; null: always.
+    std::function<bool(std::uint32_t)> commandEnabled;
     const StringTable* strings = nullptr;            // menu texts by command id; null: built-in
     QIcon icon;                                      // the application icon
     int hostCheckMs = 1000;                          // how often a vanished tray host is looked for
@@ -50,6 +53,11 @@ struct TrayIconHooks {
 // item calls onCommand with its command id.
 std::unique_ptr<QMenu> BuildTrayMenu(const StringTable* strings, bool tracking,
                                      const std::function<void(std::uint32_t)>& onCommand);
+
+// Brings a tray menu up to date: texts from the strings, Track Spot only while tracking, every
+// other item as `enabled` says (null: enabled).
+void UpdateTrayMenu(QMenu& menu, const StringTable* strings, bool tracking,
+                    const std::function<bool(std::uint32_t)>& enabled);
 
 // The first `limit` UTF-16 units of a text, never splitting a surrogate pair.
 QString CutTrayText(const std::string& utf8, std::size_t limit);
@@ -79,7 +87,9 @@ public:
 
     // For tests and the desktop layer.
     QSystemTrayIcon* SystemIcon() const { return icon_; }
-    QMenu* OpenMenu() const { return menu_.get(); }
+    // The icon's menu, also handed to the tray host; OpenMenu only while it shows.
+    QMenu* Menu() const { return menu_.get(); }
+    QMenu* OpenMenu() const;
     QString Tip() const { return tip_; }
     bool ReAddPending() const { return reAddPending_; }
 
@@ -92,6 +102,7 @@ private:
     void ReAdd();
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
     void CheckTrayHost();
+    void PrepareMenu();
 
     TrayIconHooks hooks_;
     QSystemTrayIcon* icon_ = nullptr;

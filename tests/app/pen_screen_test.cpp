@@ -209,9 +209,10 @@ TEST_F(PenScreenStart, WithoutAPointerOutputStartUpSaysSoAndTheTrayTipWhileTrack
         app_->Modes().gainFound = 1;
         app_->EnterMode(ModeTrack);
         ASSERT_EQ(app_->Modes().mode.Load(), ModeTrack);
-        EXPECT_EQ(icon->tip.find(kNoPointerTip) != std::string::npos, unavailable) << icon->tip;
+        // The line is the language's text of its id (the fake messages answer "text<id>").
+        EXPECT_EQ(icon->tip.find("\ntext21320") != std::string::npos, unavailable) << icon->tip;
         app_->EnterMode(ModeIdle);
-        EXPECT_EQ(icon->tip.find(kNoPointerTip), std::string::npos) << icon->tip;
+        EXPECT_EQ(icon->tip.find("text21320"), std::string::npos) << icon->tip;
         app_->Shutdown();
         app_.reset();
     }

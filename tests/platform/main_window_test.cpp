@@ -105,6 +105,27 @@ TEST(MainWindowLanguage, MenuItemsTakeTheLanguagePacksTexts) {
     SetActiveStringTable(BuiltinStringTable());
 }
 
+// The menu bar's titles come from the pack too; a title it leaves out stays English.
+TEST(MainWindowLanguage, MenuTitlesTakeTheLanguagePacksTexts) {
+    StringTable pack = BuiltinStringTable();
+    pack.Set(21300, "&Datei");
+    pack.Set(21302, "&Einstellungen");
+    StringTable partial;
+    for (const auto& [id, text] : pack.Entries()) {
+        if (id != 21301 && id != 21303) partial.Set(id, text);
+    }
+    SetActiveStringTable(partial);
+    RecordingEvents events;
+    QtDesktop desktop;
+    desktop.SetEvents(&events);
+    ASSERT_EQ(desktop.CreateMainWindow(), 0);
+    QStringList titles;
+    for (QAction* action : desktop.Window()->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, QStringList({"&Datei", "&Alignment", "&Einstellungen", "&Help"}));
+    desktop.DestroyMainWindow();
+    SetActiveStringTable(BuiltinStringTable());
+}
+
 TEST_F(MainWindowTest, MenuItemsSendCommandsAndOpeningAMenuAsksForEnabling) {
     window->Action(40013)->trigger();
     ASSERT_EQ(events.Of(WM_COMMAND).size(), 1U);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +97,48 @@ TEST(MessageBox, EscapeAnswersCancelOrLoneOkAndIsIgnoredOnQuestions) {
               box_button::kYes);
 }
 
+TEST(MessageBox, EnterPressesTheFocusedButtonWhicheverIsTheDefault) {
+    struct Case {
+        unsigned style;
+        int focused;
+        int key;
+    };
+    const Case cases[] = {
+        {box_style::kCloseQuestion, box_button::kCancel, Qt::Key_Return},
+        {box_style::kCloseQuestion, box_button::kCancel, Qt::Key_Enter},
+        {box_style::kCloseQuestion, box_button::kOk, Qt::Key_Return},
+        {box_style::kYesNoCancel, box_button::kNo, Qt::Key_Return},
+        {box_style::kQuestion | box_style::kDefaultButton2, box_button::kYes, Qt::Key_Return},
+        {box_style::kAbortRetryIgnore, box_button::kIgnore, Qt::Key_Enter},
+    };
+    for (const Case& c : cases) {
+        MessageBox box(Options(c.style));
+        const int answer = ExecWith(box, [&c](MessageBox& b) {
+            b.Button(c.focused)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(b.Button(c.focused), static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(answer, c.focused) << c.style << " " << c.focused;
+    }
+
+    // Away from the buttons Enter still answers with the default button.
+    MessageBox box(Options(box_style::kYesNoCancel | box_style::kDefaultButton3));
+    EXPECT_EQ(ExecWith(box, [](MessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); }), box_button::kCancel);
+
+    // The help button, focused, gives help and leaves the box open.
+    int helpCalls = 0;
+    MessageBoxOptions options = Options(box_style::kCloseQuestion | box_style::kHelp);
+    options.onHelp = [&helpCalls] { ++helpCalls; };
+    MessageBox withHelp(options);
+    EXPECT_EQ(ExecWith(withHelp,
+                       [](MessageBox& b) {
+                           QTest::keyClick(b.Button(box_button::kHelp), Qt::Key_Return);
+                           EXPECT_TRUE(b.isVisible());
+                           b.Button(box_button::kCancel)->click();
+                       }),
+              box_button::kCancel);
+    EXPECT_EQ(helpCalls, 1);
+}
+
 TEST(MessageBox, CountdownShowsSecondsAndPressesTheDefaultButton) {
     MessageBoxOptions options = Options(box_style::kQuestion);
     options.countdownSeconds = 3;
@@ -169,13 +213,50 @@ TEST(MessageBox, DetailsExpandAndHelpKeepsTheBoxOpen) {
 
 TEST(PlainTextToHtml, EscapesMarkUpKeepsBreaksAndTabulatesTabLines) {
     EXPECT_EQ(PlainTextToHtml(QStringLiteral("a<b>\nc & d")),
-              QStringLiteral("a&lt;b&gt;<br>c&nbsp;&amp;&nbsp;d"));
+              QStringLiteral("a&lt;b&gt;<br>c &amp; d"));
+    // A run of spaces keeps its width and still lets the line wrap after it.
+    EXPECT_EQ(PlainTextToHtml(QStringLiteral("x   y z")), QStringLiteral("x&nbsp;&nbsp; y z"));
     const QString html = PlainTextToHtml(QStringLiteral("Head\nA:\t1\nB:\t\t2\n\nEnd"));
     EXPECT_TRUE(html.startsWith(QStringLiteral("Head<br><table")));
     EXPECT_EQ(html.count(QStringLiteral("<tr>")), 2);
+    EXPECT_TRUE(PlainTextToHtml(QStringLiteral("Lost:\t2 of 40")).contains(QStringLiteral(">2&nbsp;of&nbsp;40</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td style=\"padding-right:16px\">B:</td>"
                                              "<td style=\"padding-right:16px\">2</td>")));
     EXPECT_TRUE(html.endsWith(QStringLiteral("</table>End")));
+}
+
+TEST(MessageBox, LongBodiesWrapToStayInsideTheScreenAndShortOnesDoNot) {
+    QString longLine;
+    for (int i = 0; i < 40; ++i) longLine += QStringLiteral("Ausrichtung fehlgeschlagen, ");
+    struct Case {
+        int screenWidth;
+        QString text;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {1024, longLine, true},
+        {800, longLine, true},
+        {1024, QStringLiteral("First line\n") + longLine, true},
+        {1024, QStringLiteral("Close the program now?"), false},
+    };
+    for (const Case& c : cases) {
+        MessageBoxOptions options = Options(box_style::kCloseQuestion);
+        options.text = c.text;
+        options.screenWidth = c.screenWidth;
+        MessageBox box(options);
+        box.layout()->activate();
+        const QLabel* body = box.findChild<QLabel*>(QStringLiteral("body"));
+        ASSERT_NE(body, nullptr);
+        const int lines = c.text.count(QLatin1Char('\n')) + 1;
+        const int lineHeight = body->fontMetrics().lineSpacing();
+        EXPECT_LE(box.width(), c.screenWidth - 2 * kMessageBoxScreenMargin) << c.screenWidth;
+        if (c.wraps) {
+            EXPECT_GT(body->height(), (lines + 1) * lineHeight) << c.screenWidth;
+        } else {
+            EXPECT_LT(body->height(), 2 * lineHeight);
+            EXPECT_GE(body->width(), body->fontMetrics().horizontalAdvance(c.text));
+        }
+    }
 }
 
 TEST(MessageBox, RichTextIsShownAsGiven) {

@@ -6,6 +6,7 @@
 
 #include "settings/screen_correction.h"
 #include "tests/settings/temp_folder.h"
+#include "tests/support/comma_locale.h"
 
 namespace zp {
 namespace {
@@ -59,15 +60,16 @@ TEST(ScreenCorrectionFile, FormatsLikePercentG) {
 }
 
 TEST(ScreenCorrectionFile, IgnoresTheLocale) {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    std::string text;
+    float parsed = 0.0f;
+    {
+        const test::CommaLocale comma;
+        ASSERT_TRUE(comma.Active());
+        ScreenCorrection c;
+        c.fx = 0.5f;
+        text = FormatScreenCorrection(c);
+        parsed = ParseScreenCorrection("1= 0.5\n").fx;
     }
-    ScreenCorrection c;
-    c.fx = 0.5f;
-    const std::string text = FormatScreenCorrection(c);
-    const float parsed = ParseScreenCorrection("1= 0.5\n").fx;
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(text.substr(0, 7), "1= 0.5\n");
     EXPECT_EQ(parsed, 0.5f);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -136,6 +137,42 @@ TEST(GermanPack, CoversEveryBuiltInStringWithTheSamePlaceholders) {
         EXPECT_TRUE(pack.strings.Has(command)) << command;
     }
     EXPECT_EQ(pack.strings.Text(20500), "Optionen");
+}
+
+}  // namespace
+}  // namespace zp
+
+namespace zp {
+namespace {
+
+// Every pack the program ships: each built-in text, each menu title and each menu item of the
+// main and tray menus, so that nothing of the interface stays English in that language.
+TEST(ShippedPacks, CarryEveryTextMenuTitleAndMenuItem) {
+    const char* source = std::getenv("ZP_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const int menuIds[] = {21300, 21301, 21302, 21303,                                    // titles
+                           40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008, 40010,  // items
+                           40011, 40012, 40013, 40014, 40015, 40016, 40020, 40021};
+    int packs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "resources" / "lang")) {
+        if (entry.path().extension() != ".lang") continue;
+        ++packs;
+        const LanguagePack pack = ReadLanguagePack(entry.path());
+        ASSERT_TRUE(pack.ok) << pack.error;
+        const std::string name = entry.path().filename().string();
+        for (const auto& [id, english] : BuiltinStringTable().Entries()) {
+            EXPECT_TRUE(pack.strings.Has(id)) << name << " lacks id " << id;
+        }
+        for (int id : menuIds) EXPECT_TRUE(pack.strings.Has(id)) << name << " lacks id " << id;
+        // The accuracy grades fill a state field of 19 characters; a longer one would be cut.
+        for (int id = 20101; id <= 20105; ++id) {
+            const std::string text = pack.strings.Text(id);
+            const auto characters = std::count_if(text.begin(), text.end(),
+                                                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+            EXPECT_LE(characters, 19) << name << " id " << id << " \"" << text << "\"";
+        }
+    }
+    EXPECT_GE(packs, 1);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(AspectNumbers, ReadLikeTheCRuntimeAndRefuseNegativeOrNonFinite) {
         EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0) << c.text << " gave " << value;
     }
     EXPECT_EQ(FormatAspectNumber(4.0F), "4");
-    EXPECT_EQ(FormatAspectNumber(1.3333334F), "1.33333");
+    EXPECT_EQ(FormatAspectNumber(1.3333334F), "1.3333334");  // the shortest text that reads back exactly
     EXPECT_EQ(FormatAspectNumber(1920.0F), "1920");
 }
 
@@ -391,7 +391,7 @@ TEST_F(DialogTest, EveryDialogEndsCancelledWhenItsOwnerGoesAwayWhileOpen) {
         {"version", [&](QWidget* o) { return RunDialogById(DialogId::Version, o, context); }, 1},
         {"pen screen",
          [&](QWidget* o) {
-             return AskPenScreenWithDialog(monitors, "DP-1", QStringLiteral("Pen screen"), o) ? 1 : 2;
+             return AskPenScreenWithDialog(monitors, "DP-1", QStringLiteral("Pen screen"), o, strings) ? 1 : 2;
          },
          2},
         {"list choice",

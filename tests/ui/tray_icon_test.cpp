@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QThread>
 #include <functional>
+#include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,7 @@ protected:
         hooks.mainWindow = &window;
         hooks.strings = &strings;
         hooks.currentMode = [this] { return mode; };
+        hooks.commandEnabled = [this](std::uint32_t command) { return disabled.count(command) == 0; };
         hooks.postCommand = [this](std::uint32_t command) {
             commands.push_back(command);
             // What the shell does with 40002 when the window was minimised into the tray.
@@ -135,6 +138,7 @@ protected:
     std::unique_ptr<TrayIcon> owner;
     QtTrayIcon* tray = nullptr;
     int mode = 4;
+    std::set<std::uint32_t> disabled;  // what the main menu's rules refuse now
     std::vector<std::uint32_t> commands;
 };
 
@@ -202,6 +206,56 @@ TEST_F(TrayIconWithHost, MenuHasItsItemsAndTrackSpotOnlyWhileTracking) {
     ASSERT_EQ(tray->Notify(kTrayIconId, kTrayRightButtonUp), 1);
     EXPECT_EQ(tray->OpenMenu()->defaultAction()->text(), QStringLiteral("&Wiederherstellen"));
     tray->OpenMenu()->hide();
+}
+
+// The enabled items of a menu by command id.
+std::map<std::uint32_t, bool> EnabledItems(const QMenu& menu) {
+    std::map<std::uint32_t, bool> items;
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator()) items[action->data().toUInt()] = action->isEnabled();
+    }
+    return items;
+}
+
+TEST_F(TrayIconWithHost, MenuIsTheIconsContextMenuAndFollowsTheBusyRulesWhenItOpens) {
+    QMenu* menu = tray->Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tray->SystemIcon()->contextMenu(), menu);  // the host can show (or export) it
+
+    struct Case {
+        const char* name;
+        int mode;
+        std::set<std::uint32_t> disabled;
+        bool byHost;  // opened by the host (or Qt) as the context menu, not by our click
+        std::map<std::uint32_t, bool> expected;
+    };
+    const std::set<std::uint32_t> busy = {40003, 40004, 40005, 40007, 40008, 40021, 40014};
+    const Case cases[] = {
+        {"busy", 5, busy, false,
+         {{40002, true}, {40003, false}, {40004, false}, {40005, false}, {40006, false}, {40007, false},
+          {40008, false}, {40021, false}, {40014, false}, {40001, true}}},
+        {"idle", 4, {}, true,
+         {{40002, true}, {40003, true}, {40004, true}, {40005, true}, {40006, false}, {40007, true},
+          {40008, true}, {40021, true}, {40014, true}, {40001, true}}},
+        {"tracking", kTrayTrackingMode, {}, true,
+         {{40002, true}, {40003, true}, {40004, true}, {40005, true}, {40006, true}, {40007, true},
+          {40008, true}, {40021, true}, {40014, true}, {40001, true}}},
+        {"busy again", 3, busy, true,
+         {{40002, true}, {40003, false}, {40004, false}, {40005, false}, {40006, false}, {40007, false},
+          {40008, false}, {40021, false}, {40014, false}, {40001, true}}},
+    };
+    for (const Case& c : cases) {
+        mode = c.mode;
+        disabled = c.disabled;
+        if (c.byHost) {
+            menu->popup(QPoint(10, 10));
+        } else {
+            ASSERT_EQ(tray->Notify(kTrayIconId, kTrayLeftButtonUp), 1);
+        }
+        ASSERT_EQ(tray->OpenMenu(), menu) << c.name << ": the same menu every time";
+        EXPECT_EQ(EnabledItems(*menu), c.expected) << c.name;
+        menu->hide();
+    }
 }
 
 TEST_F(TrayIconWithHost, DoubleClickRestoresTheWindowHiddenInTheTray) {

@@ -21,6 +21,7 @@
 #include "tools/program/pointer_choice.h"
 #include "tools/program/procedure_events.h"
 #include "tools/program/ui_seams.h"
+#include "ui/qt_translations.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp {
@@ -110,6 +111,8 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
 
     // Before anything keeps a text: the runtime's message functions read the active table.
     const StartupLanguage language = LoadStartupLanguage(*dataFolder);
+    // Qt's own texts follow the pack in use; the built-in English needs nothing.
+    if (language.packLoaded) InstallQtTranslations(language.code);
 
     QtDesktop desktop;
     SystemV4l2Calls deviceCalls;
