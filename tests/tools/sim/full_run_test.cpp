@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,31 @@ TEST_F(FullRun, TiltedProjectorIsFollowedByThePlaneMapping) {
     EXPECT_EQ(json["alignment"]["model"], "plane");
     EXPECT_EQ(json["alignment"]["grade"], 4);
     EXPECT_GT(json["pointer"]["measured"].get<int>(), 100);
+}
+
+// The second day of the tilted projector: the program is started again on the files the first
+// run stored and sent straight to tracking with the hot key. The restored plane mapping must
+// follow the pen as the first run's did: the same path within 0.05 px of the first mean error.
+TEST_F(FullRun, SecondSessionTracksOnTheStoredPlaneMappingAsTheFirstDid) {
+    const nlohmann::json json = RunShipped("restart_projector");
+    EXPECT_EQ(json["exit"], 0) << stdout_ << stderr_;
+    EXPECT_EQ(json["passed"], true) << json["failures"].dump(2);
+    ASSERT_EQ(json["sessions"].size(), 2u) << json.dump(2);
+    const nlohmann::json& first = json["sessions"][0];
+    const nlohmann::json& second = json["sessions"][1];
+    EXPECT_EQ(first["alignment"]["model"], "plane");
+    EXPECT_EQ(second["alignment"]["model"], "plane");
+    EXPECT_EQ(second["final_mode"], 8);
+    EXPECT_GT(second["pointer"]["measured"].get<int>(), 100);
+    EXPECT_NEAR(second["pointer"]["mean"].get<double>(), first["pointer"]["mean"].get<double>(), 0.05);
+    // Both runs are reported, the second one's script lines last.
+    EXPECT_NE(stdout_.find("Session 1 of 2\n"), std::string::npos) << stdout_;
+    EXPECT_NE(stdout_.find("Session 2 of 2 "), std::string::npos) << stdout_;
+    char last[96];
+    std::snprintf(last, sizeof last, "\npointer_error_px mean %.2f ", second["pointer"]["mean"].get<double>());
+    const std::size_t at = stdout_.rfind("\npointer_error_px mean ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(stdout_.substr(at, std::string(last).size()), last);
 }
 
 // A camera at 60 frames a second: the program runs it there and meets the default expectations,
