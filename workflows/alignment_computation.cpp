@@ -408,6 +408,30 @@ void UseReducedLens(AlignmentContext& ctx) {
     ctx.model.SetLens(lens);
 }
 
+namespace {
+
+// The plane mapping fitted as the alignment fitted it, in the aligned desktop's pixels, then
+// carried to the present desktop by scaling the plane. Fitted on rescaled points instead, a
+// change of the desktop's shape would weigh x and y errors otherwise and move the mapping by a
+// fraction of a pixel.
+bool RebuildPlane(AlignmentContext& ctx, const PointSet& stored, cv::Point2f scale) {
+    const float alignedFactor = ctx.aspect.AlignedFactor();
+    const float factor = ctx.aspect.EffectiveFactor();
+    PointSet pairs = stored;
+    pairs.count = std::min(stored.count, kMaxBoardPoints);
+    if (!BuildMapping(ctx.model, MappingKind::Plane, pairs, alignedFactor)) {
+        return false;
+    }
+    if (scale.x == 1.0f && scale.y == 1.0f && factor == alignedFactor) {
+        return true;
+    }
+    const double sx = static_cast<double>(scale.x) * static_cast<double>(factor) / static_cast<double>(alignedFactor);
+    const cv::Matx33d toPresent(sx, 0.0, 0.0, 0.0, static_cast<double>(scale.y), 0.0, 0.0, 0.0, 1.0);
+    return ctx.model.SetPlaneMapping(toPresent * cv::Matx33d(ctx.model.G()));
+}
+
+}  // namespace
+
 int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
     if (stored.count < kFewestRebuildPairs) {
         return kStepFailed;
@@ -429,6 +453,9 @@ int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
     const MappingKind kind = IsZeroPose({ctx.record.pose.translation, ctx.record.pose.rotation})
                                  ? MappingKind::Plane
                                  : MappingKind::Posed;
+    if (kind == MappingKind::Plane) {
+        return RebuildPlane(ctx, stored, scale) ? kStepFinished : kStepFailed;
+    }
     if (!BuildMapping(ctx.model, kind, rescaled, factor)) {
         return kStepFailed;
     }
