@@ -313,7 +313,7 @@ TEST(LensRefinementTable, TheTableIsWrittenExactlyWhenTheRecordNamesARefinedLine
         EXPECT_EQ(IsRefinedLine(world.lenses, named), row.expectRefined);
         EXPECT_EQ(world.files.lensTableWrites, row.expectRefined ? 1 : 0);
         if (row.expectRefined) {
-            ASSERT_TRUE(IsRefinedLine(world.files.lastLensTable, named));
+            EXPECT_TRUE(IsRefinedLine(world.files.lastLensTable, named));
             EXPECT_EQ(LineOf(world.files.lastLensTable.entries[static_cast<std::size_t>(named)]),
                       LineOf(world.lenses.entries[static_cast<std::size_t>(named)]));
         }
