@@ -218,6 +218,9 @@ TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
     badLevel["dialogs"]["gain_level"]["fields"]["level"] = 7;
     nlohmann::json noDesktop = DefaultScenario();
     noDesktop.erase("desktop");
+    // A later session's dialog answer is checked before anything runs, and named from the list.
+    nlohmann::json badSession = DefaultScenario();
+    badSession["sessions"] = {{{"dialogs", {{"options", {{"fields", {{"skip_alignment", true}}}}}}}}};
     const struct {
         const char* file;
         nlohmann::json scenario;
@@ -226,6 +229,7 @@ TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
         {"bad_field.json", badField, "dialogs.gain_level.fields.colour: unknown field"},
         {"bad_level.json", badLevel, "dialogs.gain_level.fields.level"},
         {"no_desktop.json", noDesktop, "desktop: missing field"},
+        {"bad_session.json", badSession, "sessions[0].dialogs.options.fields.skip_alignment: unknown field"},
     };
     for (const auto& c : cases) {
         const fs::path file = WriteScenario(c.file, c.scenario);
