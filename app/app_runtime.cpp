@@ -52,10 +52,11 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
     appMessages_ = std::make_unique<TextMessages>(
         messages_,
         [this] {
-            const AppRecords& r = app_->Records();
+            // The aspect the mapping uses, which the display-aspect file need not hold (a
+            // restored alignment brings its own).
+            const DisplayAspectInUse aspect = app_->CurrentDisplayAspect();
             const DesktopSize screen = app_->ScreenSize();
-            return SystemAspectFigures{r.displayAspect.width, r.displayAspect.height, screen.width,
-                                       screen.height};
+            return SystemAspectFigures{aspect.width, aspect.height, screen.width, screen.height};
         },
         [this] {
             const AlignmentRecord& a = app_->Records().alignment;

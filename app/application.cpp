@@ -128,7 +128,8 @@ bool Application::LoadStartupData() {
     // With the lens table loaded: gain finding and tracking may run on a usable stored
     // alignment without going through an alignment first. An unusable record's defaults (a
     // 4:3 display, no pose) are not forced on a fresh session.
-    if (records_.alignment.grade >= kGradeCoarse) workflows_.RestoreStoredAlignment();
+    storedAlignmentInPlace_ =
+        records_.alignment.grade >= kGradeCoarse && workflows_.RestoreStoredAlignment();
     records_.screenCorrection = LoadScreenCorrection(kScreenCorrectionFileName,
                                                      metrics.screen.width, metrics.screen.height);
     records_.pen = LoadPenSettings(kPenSettingsFileName);

@@ -166,6 +166,9 @@ public:
     // Ctrl+Z at manual alignment's hot spot question: go on to the hot spot check.
     void SkipToHotSpotCheck();
     bool WantsWaitCursor() const { return workflows_.ManualWaitCursor(); }
+    // The display aspect the mapping uses now (the display-aspect record's when the workflows
+    // have none). Main thread.
+    DisplayAspectInUse CurrentDisplayAspect();
     void OpenPanel();
     void ClosePanel();
     void PanelKey(uint32_t virtualKey);
@@ -267,6 +270,9 @@ private:
     bool graphBuilt_ = false;
     bool hotKeyRegistered_ = false;
     bool shutDown_ = false;
+    // A stored alignment of grade Coarse or Good was put in place at start-up: the session
+    // starts aligned only then.
+    bool storedAlignmentInPlace_ = false;
 };
 
 }  // namespace zp

@@ -37,7 +37,7 @@ public:
     void WriteAlignmentRecord() override { Target().WriteAlignmentRecord(); }
     bool ReuseStoredAlignment() override { return Target().ReuseStoredAlignment(); }
     bool RebuildForDisplay() override { return Target().RebuildForDisplay(); }
-    void RestoreStoredAlignment() override { Target().RestoreStoredAlignment(); }
+    bool RestoreStoredAlignment() override { return Target().RestoreStoredAlignment(); }
     void SetBoardGeometry(const BoardGeometry& geometry) override { Target().SetBoardGeometry(geometry); }
     void OnScreenResized(int width, int height) override { Target().OnScreenResized(width, height); }
     void RelayoutPattern() override { Target().RelayoutPattern(); }
@@ -54,6 +54,7 @@ public:
     void ClearHotSpots() override { Target().ClearHotSpots(); }
     void MarkSensorProfileNotApplied() override { Target().MarkSensorProfileNotApplied(); }
     void TakeDisplayAspectFromRecord() override { Target().TakeDisplayAspectFromRecord(); }
+    DisplayAspectInUse CurrentDisplayAspect() const override { return Target().CurrentDisplayAspect(); }
 
 private:
     WaitingWorkflows waiting_;

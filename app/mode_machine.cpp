@@ -173,7 +173,9 @@ void Application::StartWorkflows() {
 
     modes_.gainFound = 0;
     modes_.mode = ModeInitialized;
-    modes_.aligned = records_.alignment.grade >= kGradeCoarse ? 1 : 0;
+    // A stored grade means nothing when its alignment could not be put back in place: gain
+    // finding would then run on no mapping and the pointer would never move.
+    modes_.aligned = storedAlignmentInPlace_ ? 1 : 0;
     CopyGainLevels();
     mouseGuard_.Save(desktop_);
 

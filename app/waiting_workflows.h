@@ -31,7 +31,7 @@ public:
     void WriteAlignmentRecord() override {}
     bool ReuseStoredAlignment() override { return false; }
     bool RebuildForDisplay() override { return false; }
-    void RestoreStoredAlignment() override {}
+    bool RestoreStoredAlignment() override { return true; }
     void SetBoardGeometry(const BoardGeometry&) override {}
     void OnScreenResized(int, int) override {}
     void RelayoutPattern() override {}

@@ -157,6 +157,19 @@ void Application::RunDisplayAspectDialog() {
     }
 }
 
+DisplayAspectInUse Application::CurrentDisplayAspect() {
+    DisplayAspectInUse inUse;
+    {
+        // A running step may be changing it (an alignment's aspect search).
+        const StepStateChange change(gates_);
+        inUse = workflows_.CurrentDisplayAspect();
+    }
+    if (inUse.width <= 0.0f || inUse.height <= 0.0f) {
+        inUse = {records_.displayAspect.width, records_.displayAspect.height};
+    }
+    return inUse;
+}
+
 void Application::RunPenButtonDialog() {
     if (desktop_.RunDialog(DialogId::PenButton) == 1) ApplyPenSettings();
 }

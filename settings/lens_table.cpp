@@ -10,22 +10,29 @@ namespace zp {
 namespace {
 
 constexpr std::array<char, 12> kKeys = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'};
+constexpr char kRefinedMark = '\t';
 
 std::array<float*, 12> FieldsInKeyOrder(LensRecord& lens) {
     return {&lens.fx, &lens.fy, &lens.cx, &lens.cy, &lens.k1, &lens.k2,
             &lens.p1, &lens.p2, &lens.offsetA.x, &lens.offsetA.y, &lens.offsetB.x, &lens.offsetB.y};
 }
 
-// One line "A=%g\tB=%g...\tL=%g\n"; false when the scan stopped at a character that does not
-// fit (the fields before it keep their new values).
+// One line "A=%g\tB=%g...\tL=%g\n" up to its last value; false when the scan stopped at a
+// character that does not fit (the fields before it keep their new values).
 bool ScanLensLine(TextScanner& scan, LensRecord& lens) {
     const auto fields = FieldsInKeyOrder(lens);
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         if (i > 0) scan.SkipSpace();
         if (!scan.Literal(kKeys[i]) || !scan.Literal('=') || !scan.Number(*fields[i])) return false;
     }
-    scan.SkipSpace();
     return true;
+}
+
+// After a line's last value: the refinement's mark, one tab and the line's end.
+bool RefinedMarkAt(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || text[pos] != kRefinedMark) return false;
+    const std::string_view rest = text.substr(pos + 1);
+    return rest.empty() || rest.front() == '\n' || rest.starts_with("\r\n");
 }
 
 void AppendG(std::string& out, float value) {
@@ -46,11 +53,16 @@ void ParseLensTable(std::string_view text, LensTable& table) {
     TextScanner scan(text);
     // An empty text still makes one (all-zero) entry: the table always has a line to look at.
     do {
-        LensRecord& entry = table.entries[static_cast<std::size_t>(table.count)];
+        const auto slot = static_cast<std::size_t>(table.count);
         ++table.count;
         // A line that does not fit ends the table: scanning on from the same character would
         // never move forward.
-        if (!ScanLensLine(scan, entry) && !scan.AtEnd()) break;
+        if (!ScanLensLine(scan, table.entries[slot])) {
+            if (!scan.AtEnd()) break;
+            continue;
+        }
+        table.refined[slot] = RefinedMarkAt(text, scan.Position());
+        scan.SkipSpace();
     } while (!scan.AtEnd() && table.count < kLensTableCapacity);
 }
 
@@ -59,6 +71,11 @@ bool ReadLensTable(const std::filesystem::path& file, LensTable& table) {
     if (!text) return false;
     ParseLensTable(*text, table);
     return table.count > 0;
+}
+
+bool IsRefinedLine(const LensTable& table, int32_t index) {
+    return index >= 0 && index < table.count && index < kLensTableCapacity &&
+           table.refined[static_cast<std::size_t>(index)];
 }
 
 std::string FormatLensTable(const LensTable& table) {
@@ -72,6 +89,7 @@ std::string FormatLensTable(const LensTable& table) {
             out.push_back('=');
             AppendG(out, *fields[k]);
         }
+        if (table.refined[static_cast<std::size_t>(i)]) out.push_back(kRefinedMark);
         out.push_back('\n');
     }
     return out;

@@ -1,5 +1,7 @@
 // The lens table ("zorvane_detector.zvd"): one lens record a text line,
-// "A=%g\tB=%g\t...\tL=%g\n", keys A ... L in field order.
+// "A=%g\tB=%g\t...\tL=%g\n", keys A ... L in field order. A line the alignment refined from
+// its own corners ends "L=%g\t\n": one tab before the line break, white space every reader
+// already accepts there, so the file keeps its form and a vendor's lines are told apart.
 #pragma once
 
 #include <array>
@@ -29,6 +31,8 @@ struct LensTable {
     std::array<LensRecord, kLensTableCapacity> entries{};
     int32_t count = 0;
     int32_t selected = -1;  // -1 until an entry is selected
+    // Lines the alignment refined (the others are the vendor's, which it never replaces).
+    std::array<bool, kLensTableCapacity> refined{};
 };
 
 // A lens can be applied to the camera model only when fx, fy, cx and cy are all non-zero.
@@ -37,14 +41,18 @@ bool IsUsableLens(const LensRecord& lens);
 // Fills the table from file text, starting with a zeroed table. Lines are scanned in order; each
 // scan stops at the first character that does not fit the line form, keeping the values read so
 // far in that entry, and reading ends there. An empty text gives one entry of zeros. Never more
-// than kLensTableCapacity entries; further lines are ignored.
+// than kLensTableCapacity entries; further lines are ignored. A whole line whose last value is
+// followed by exactly one tab and the line's end is marked refined.
 void ParseLensTable(std::string_view text, LensTable& table);
 
 // Reads the file; false when it cannot be opened (the table is then left as it was) or gives
 // no entry.
 bool ReadLensTable(const std::filesystem::path& file, LensTable& table);
 
-// The count entries of the table in the file's line form.
+// Whether entry `index` is a line the alignment refined; false outside the count.
+bool IsRefinedLine(const LensTable& table, int32_t index);
+
+// The count entries of the table in the file's line form, refined lines marked.
 std::string FormatLensTable(const LensTable& table);
 
 // Writes the table atomically; false when the file could not be replaced.

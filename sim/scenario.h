@@ -216,6 +216,9 @@ struct Expectations {
     std::optional<int> doubleClicks;
     std::optional<int> rightClicks;
     std::optional<double> maxStrokeError;
+    // Only in a later session: how far, either way, its mean pointer error may lie from the
+    // first run's (the same pen path on a reused alignment should give the same error).
+    std::optional<double> maxMeanErrorDiff;
 };
 
 struct Scenario {
@@ -244,6 +247,10 @@ struct Scenario {
     std::map<std::string, DialogAnswer> dialogAnswers;  // dialog name -> answer
     UserSpec user;
     Expectations expect;
+    // Later runs of the program on the data folder the runs before left behind, in order. Each
+    // is this scenario with the session's script (and camera pose, when it gives one) in place
+    // of the first run's, so that it runs exactly as a first run does; its own list is empty.
+    std::vector<Scenario> sessions;
 };
 
 // The control set of the default simulated sensor (ranges of a common USB webcam).

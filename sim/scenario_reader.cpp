@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/occluder_reader.h"
+#include "sim/session_reader.h"
 #include "sim/virtual_camera.h"
 
 namespace zp::sim {
@@ -786,6 +787,7 @@ void ReadExpectations(Object& root, Expectations& e) {
     if (o.Has("double_clicks")) e.doubleClicks = o.Integer("double_clicks", 0, 0, 100000);
     if (o.Has("right_clicks")) e.rightClicks = o.Integer("right_clicks", 0, 0, 100000);
     if (o.Has("stroke_error_max")) e.maxStrokeError = o.NumberIn("stroke_error_max", 0, 0, 1e5);
+    if (o.Has("mean_error_diff_max")) e.maxMeanErrorDiff = o.NumberIn("mean_error_diff_max", 0, 0, 1e5);
     o.Finish();
 }
 
@@ -819,7 +821,29 @@ void ReadAll(const json& doc, Scenario& s) {
     ReadDialogs(root, s);
     ReadUser(root, s.user);
     ReadExpectations(root, s.expect);
+    root.Find("sessions");  // read apart, each as a scenario of its own
     root.Finish();
+}
+
+// One whole scenario document: "" or the one-line error.
+std::string ReadDocument(const json& doc, Scenario& s) {
+    try {
+        ReadAll(doc, s);
+    } catch (const FieldError& e) {
+        return e.what();
+    } catch (const json::exception& e) {
+        return std::string("scenario: ") + e.what();
+    }
+    return CheckScenarioGeometry(s);
+}
+
+std::string ReadScenario(const json& doc, Scenario& s) {
+    std::string problem = ReadDocument(doc, s);
+    if (!problem.empty()) return problem;
+    if (s.expect.maxMeanErrorDiff) {
+        return "expect.mean_error_diff_max: only a later session compares its pointer error with the first run's";
+    }
+    return ReadSessions(doc, ReadDocument, s.sessions);
 }
 
 }  // namespace
@@ -835,20 +859,9 @@ ScenarioResult ParseScenarioText(const std::string& text) {
         result.error = "not valid JSON: " + (at == std::string::npos ? what : what.substr(at + 2));
         return result;
     }
-    try {
-        ReadAll(doc, result.scenario);
-    } catch (const FieldError& e) {
-        result.error = e.what();
-        result.scenario = Scenario{};
-        return result;
-    } catch (const json::exception& e) {
-        result.error = std::string("scenario: ") + e.what();
-        result.scenario = Scenario{};
-        return result;
-    }
-    std::string geometry = CheckScenarioGeometry(result.scenario);
-    if (!geometry.empty()) {
-        result.error = geometry;
+    const std::string problem = ReadScenario(doc, result.scenario);
+    if (!problem.empty()) {
+        result.error = problem;
         result.scenario = Scenario{};
         return result;
     }

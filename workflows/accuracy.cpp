@@ -155,15 +155,16 @@ void ApplyDisplayAspect(AlignmentContext& ctx, float width, float height) {
 
 void SearchDisplayAspect(AlignmentContext& ctx) {
     const bool portrait = ctx.aspect.desktopWidth < ctx.aspect.desktopHeight;
+    // The alignment record is not written here: in the middle of a search it carries the
+    // search's forced grade, and an alignment that then fails would leave it on disk. A finished
+    // alignment saves the aspect with everything else.
     if (ctx.aspectRecord.autoDetect == 0) {
         ApplyDisplayAspect(ctx, ctx.aspectRecord.width, ctx.aspectRecord.height);
-        ctx.files.WriteAlignment(ctx.record);
         return;
     }
     if (ctx.state.workGrid.count < ctx.state.minCorners) {
         ApplyDisplayAspect(ctx, static_cast<float>(ctx.aspect.desktopWidth),
                            static_cast<float>(ctx.aspect.desktopHeight));
-        ctx.files.WriteAlignment(ctx.record);
         return;
     }
     const CornerGrid savedGrid = ctx.state.workGrid;

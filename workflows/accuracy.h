@@ -47,7 +47,8 @@ using CornerScreenFn = std::function<cv::Point2f(int32_t gridIndex, cv::Point2f 
 void EvaluateAccuracyWith(AlignmentContext& ctx, const CornerScreenFn& screenOf);
 
 // Chooses the display aspect (with auto detect) by building and evaluating the model for the
-// candidates and refined heights; otherwise applies the stored one.
+// candidates and refined heights; otherwise applies the stored one. Never writes the alignment
+// record.
 void SearchDisplayAspect(AlignmentContext& ctx);
 
 // Sets the aspect in the alignment record, the state and the display-aspect record.

@@ -205,25 +205,44 @@ bool AspectMoved(float before, float after) {
     return std::fabs(after - before) > 0.01f * before;
 }
 
-// Puts a refined lens in the table's refinement line, with the screen offsets of the entry it
-// was refined from; lines between the table's end and that line are left unusable.
-MappingChoice KeepRefinedLens(AlignmentContext& ctx, const MappingChoice& from, const RefinedChoice& refined) {
-    LensTable& table = ctx.lenses;
-    const auto slot = static_cast<std::size_t>(kRefinedLensSlot);
-    for (int32_t i = table.count; i < kRefinedLensSlot; ++i) {
-        table.entries[static_cast<std::size_t>(i)] = LensRecord{};
+// The line a refined lens may take: the line of an earlier refinement, else the last line that
+// holds no usable lens (beyond the table's end, or never usable). A vendor's lens is never
+// replaced: -1 when every line holds one.
+int32_t RefinementLine(const LensTable& table) {
+    for (int32_t i = 0; i < kLensTableCapacity; ++i) {
+        if (IsRefinedLine(table, i)) {
+            return i;
+        }
     }
+    for (int32_t i = kLensTableCapacity - 1; i >= 0; --i) {
+        if (i >= table.count || !IsUsableLens(table.entries[static_cast<std::size_t>(i)])) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Puts a refined lens in `line` of the table, marked as refined, with the screen offsets of the
+// entry it was refined from; lines between the table's end and that line are left unusable.
+MappingChoice KeepRefinedLens(AlignmentContext& ctx, const MappingChoice& from, const RefinedChoice& refined,
+                              int32_t line) {
+    LensTable& table = ctx.lenses;
     LensRecord record = ToLensRecord(refined.lens);
     if (from.lensIndex >= 0 && from.lensIndex < table.count) {
         const LensRecord& origin = table.entries[static_cast<std::size_t>(from.lensIndex)];
         record.offsetA = origin.offsetA;
         record.offsetB = origin.offsetB;
     }
+    for (int32_t i = table.count; i < line; ++i) {
+        table.entries[static_cast<std::size_t>(i)] = LensRecord{};
+        table.refined[static_cast<std::size_t>(i)] = false;
+    }
+    const auto slot = static_cast<std::size_t>(line);
     table.entries[slot] = record;
-    table.count = std::max(table.count, kRefinedLensSlot + 1);
-    ctx.state.refinedLens = 1;
+    table.refined[slot] = true;
+    table.count = std::max(table.count, line + 1);
     MappingChoice choice;
-    choice.lensIndex = kRefinedLensSlot;
+    choice.lensIndex = line;
     choice.lens = LensForPairs(ToLensModel(record), from.error.count);
     choice.kind = refined.kind;
     choice.error = refined.error;
@@ -250,12 +269,12 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     if (choice.error.count == 0) {
         return kStepFailed;
     }
-    st.refinedLens = 0;
-    if (st.manualAlignment == 0 && st.refineLens != 0) {
+    const int32_t line = RefinementLine(ctx.lenses);
+    if (st.manualAlignment == 0 && st.refineLens != 0 && line >= 0) {
         const RefinedChoice refined = RefineChosenLens(choice, pairs.screen, ctx.aspect.EffectiveFactor(),
                                                        ctx.pattern.Columns() * ctx.pattern.Rows());
         if (refined.better) {
-            choice = KeepRefinedLens(ctx, choice, refined);
+            choice = KeepRefinedLens(ctx, choice, refined, line);
         }
     }
     if (choice.lensIndex >= 0 && choice.lensIndex != ctx.lenses.selected) {
@@ -348,6 +367,9 @@ int32_t Finish(AlignmentContext& ctx, int32_t (*buildAndEvaluate)(AlignmentConte
         return kStepFailed;
     }
     st.plainPointSet = BuildPointSet(ctx.pattern, st.workGrid, 1.0f);
+    // Told by the line itself, so a second pass or a later attempt that takes a refined line
+    // without refining again still counts it.
+    st.refinedLens = IsRefinedLine(ctx.lenses, ctx.lenses.selected) ? 1 : 0;
     return ctx.record.grade >= kGradeCoarse ? kStepFinished : kStepFailed;
 }
 
@@ -386,6 +408,30 @@ void UseReducedLens(AlignmentContext& ctx) {
     ctx.model.SetLens(lens);
 }
 
+namespace {
+
+// The plane mapping fitted as the alignment fitted it, in the aligned desktop's pixels, then
+// carried to the present desktop by scaling the plane. Fitted on rescaled points instead, a
+// change of the desktop's shape would weigh x and y errors otherwise and move the mapping by a
+// fraction of a pixel.
+bool RebuildPlane(AlignmentContext& ctx, const PointSet& stored, cv::Point2f scale) {
+    const float alignedFactor = ctx.aspect.AlignedFactor();
+    const float factor = ctx.aspect.EffectiveFactor();
+    PointSet pairs = stored;
+    pairs.count = std::min(stored.count, kMaxBoardPoints);
+    if (!BuildMapping(ctx.model, MappingKind::Plane, pairs, alignedFactor)) {
+        return false;
+    }
+    if (scale.x == 1.0f && scale.y == 1.0f && factor == alignedFactor) {
+        return true;
+    }
+    const double sx = static_cast<double>(scale.x) * static_cast<double>(factor) / static_cast<double>(alignedFactor);
+    const cv::Matx33d toPresent(sx, 0.0, 0.0, 0.0, static_cast<double>(scale.y), 0.0, 0.0, 0.0, 1.0);
+    return ctx.model.SetPlaneMapping(toPresent * cv::Matx33d(ctx.model.G()));
+}
+
+}  // namespace
+
 int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
     if (stored.count < kFewestRebuildPairs) {
         return kStepFailed;
@@ -407,6 +453,9 @@ int32_t RebuildForDisplay(AlignmentContext& ctx, const PointSet& stored) {
     const MappingKind kind = IsZeroPose({ctx.record.pose.translation, ctx.record.pose.rotation})
                                  ? MappingKind::Plane
                                  : MappingKind::Posed;
+    if (kind == MappingKind::Plane) {
+        return RebuildPlane(ctx, stored, scale) ? kStepFinished : kStepFailed;
+    }
     if (!BuildMapping(ctx.model, kind, rescaled, factor)) {
         return kStepFailed;
     }
@@ -426,8 +475,9 @@ bool SaveAlignment(AlignmentContext& ctx) {
     record.pose = {pose.t, pose.r};
     record.pointSet = ctx.state.plainPointSet;
     record.lensIndex = ctx.lenses.selected;
-    // The refined lens goes first: an alignment record never names a line the table lacks.
-    if (ctx.state.refinedLens != 0 && !ctx.files.WriteLensTable(ctx.lenses)) {
+    // A record that names a refined line goes with the table that holds it, written first: an
+    // alignment record never names a line the file lacks or holds another lens in.
+    if (IsRefinedLine(ctx.lenses, record.lensIndex) && !ctx.files.WriteLensTable(ctx.lenses)) {
         return false;
     }
     return ctx.files.WriteAlignment(record);

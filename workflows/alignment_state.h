@@ -45,7 +45,8 @@ struct AlignmentState {
     // Manual alignment asks for 9 of the 35 positions; the others do not count as lost.
     int32_t manualAlignment = 0;
     int32_t lastMessageId = 0;
-    // The alignment refined a lens into the table, which is written with the alignment.
+    // The alignment's lens is a line refined from corners (by it or an earlier alignment); the
+    // table is written with the alignment record.
     int32_t refinedLens = 0;
     // 0: the board alignment keeps to the table's lenses (a tool or test comparing with it).
     int32_t refineLens = 1;

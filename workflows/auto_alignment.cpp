@@ -250,6 +250,11 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
 }  // namespace
 
 void EnterCornerByCorner(WorkflowContext& ctx, WorkflowState& st) {
+    // Step 7 collects its own corners: an alignment computed in step 6 left its per-corner
+    // errors here, which would count as corners found and reach the outlier check as points.
+    st.align.collectedGrid = CornerGrid{};
+    st.align.workGrid = CornerGrid{};
+    st.autoAlign.cornerList.clear();
     ShowPattern(ctx, kPatternCorner, 0);
     ctx.host.Modes().autoStep = 7;
     st.retryCounter = 0;

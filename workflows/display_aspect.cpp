@@ -46,20 +46,31 @@ cv::Point2f DisplayAspectState::DesktopScale() const {
     return {sx, sy};
 }
 
+float DisplayAspectState::FactorFor(int32_t width, int32_t height) const {
+    // A desktop or display without size (no screen yet) leaves the plane unscaled.
+    if (width <= 0 || height <= 0 || displayWidth == 0.0f || displayHeight == 0.0f) {
+        return 1.0f;
+    }
+    // Worked in double and stored once, so 16:9 on 1024 x 768 is 1.3333334 and not one ulp less.
+    const double display = static_cast<double>(displayWidth) / static_cast<double>(displayHeight);
+    const double desktop = static_cast<double>(width) / static_cast<double>(height);
+    return static_cast<float>(display / desktop);
+}
+
+float DisplayAspectState::AlignedFactor() const {
+    if (alignedDesktopWidth <= 0 || alignedDesktopHeight <= 0) {
+        return EffectiveFactor();
+    }
+    const float aligned = FactorFor(alignedDesktopWidth, alignedDesktopHeight);
+    return aligned == 0.0f ? 1.0f : aligned;
+}
+
 void DisplayAspectState::ComputeFactor() {
     if (displayWidth == 0.0f || displayHeight == 0.0f) {
         displayWidth = static_cast<float>(desktopWidth);
         displayHeight = static_cast<float>(desktopHeight);
     }
-    // A desktop or display without size (no screen yet) leaves the plane unscaled.
-    if (desktopWidth <= 0 || desktopHeight <= 0 || displayWidth == 0.0f || displayHeight == 0.0f) {
-        factor = 1.0f;
-        return;
-    }
-    // Worked in double and stored once, so 16:9 on 1024 x 768 is 1.3333334 and not one ulp less.
-    const double display = static_cast<double>(displayWidth) / static_cast<double>(displayHeight);
-    const double desktop = static_cast<double>(desktopWidth) / static_cast<double>(desktopHeight);
-    factor = static_cast<float>(display / desktop);
+    factor = FactorFor(desktopWidth, desktopHeight);
 }
 
 }  // namespace zp

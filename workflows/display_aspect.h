@@ -35,6 +35,11 @@ struct DisplayAspectState {
     cv::Point2f DesktopScale() const;
     // The factor as callers use it: 0 counts as 1.
     float EffectiveFactor() const { return factor == 0.0f ? 1.0f : factor; }
+    // The factor the display aspect gives on a desktop of the given size (1 without sizes).
+    float FactorFor(int32_t width, int32_t height) const;
+    // The factor when the alignment in use was made: at the aligned desktop size, or the present
+    // one where that is unknown.
+    float AlignedFactor() const;
 
 private:
     void ComputeFactor();

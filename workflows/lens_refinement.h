@@ -11,10 +11,6 @@
 
 namespace zp {
 
-// The line of the lens table a refined lens is kept in (the fifth): the shipped table uses the
-// lines before it, and a later refinement replaces the previous one there.
-inline constexpr int32_t kRefinedLensSlot = 4;
-
 // Fewest pairs a refinement is tried with: the nine manual dots say too little about the lens.
 inline constexpr int32_t kFewestRefinementPairs = 17;
 

@@ -127,9 +127,10 @@ void PenWorkflows::SaveAlignment() {
 
 void PenWorkflows::WriteAlignmentRecord() { ctx_.files.WriteAlignment(ctx_.alignment); }
 
-bool PenWorkflows::ReuseStoredAlignment() {
+bool PenWorkflows::PutStoredAlignmentInPlace() {
     const AlignmentRecord& stored = ctx_.alignment;
     AlignmentContext a = Alignment();
+    // The mapping means something only with the lens it was built with.
     if (stored.lensIndex < 0 || stored.lensIndex >= ctx_.lenses.count) return false;
     SelectLensRecord(a, stored.lensIndex);
     LensModel lens = ctx_.model.Lens();
@@ -137,13 +138,22 @@ bool PenWorkflows::ReuseStoredAlignment() {
     lens.cy = stored.principalPoint.y;
     if (!IsUsableLens(lens)) return false;
     ctx_.model.SetLens(lens);
+    ctx_.aspect.RefreshDesktop(ctx_.host);
     ctx_.aspect.SetDisplayAspect(stored.displayAspect.x, stored.displayAspect.y);
+    // The stored points are in the desktop's pixels when it was aligned; a later display
+    // change rescales them from that size too.
     ctx_.aspect.alignedDesktopWidth = stored.screenSize.width;
     ctx_.aspect.alignedDesktopHeight = stored.screenSize.height;
     state_.align.plainPointSet = stored.pointSet;
-    const bool rebuilt = zp::RebuildForDisplay(a, stored.pointSet) == kStepFinished;
+    // The rebuild knows both mappings (a plane mapping is stored with an all-zero pose) and
+    // fits the present desktop.
+    return zp::RebuildForDisplay(a, stored.pointSet) == kStepFinished;
+}
+
+bool PenWorkflows::ReuseStoredAlignment() {
+    const bool restored = PutStoredAlignmentInPlace();
     PublishScreen(ctx_);
-    return rebuilt;
+    return restored;
 }
 
 bool PenWorkflows::RebuildForDisplay() {
@@ -154,21 +164,7 @@ bool PenWorkflows::RebuildForDisplay() {
     return rebuilt;
 }
 
-void PenWorkflows::RestoreStoredAlignment() {
-    const AlignmentRecord& stored = ctx_.alignment;
-    ctx_.aspect.SetDisplayAspect(stored.displayAspect.x, stored.displayAspect.y);
-    // A pose means something only with the lens it was estimated with.
-    if (stored.lensIndex >= 0 && stored.lensIndex < ctx_.lenses.count) {
-        AlignmentContext a = Alignment();
-        SelectLensRecord(a, stored.lensIndex);
-        LensModel lens = ctx_.model.Lens();
-        lens.cx = stored.principalPoint.x;
-        lens.cy = stored.principalPoint.y;
-        if (IsUsableLens(lens)) ctx_.model.SetLens(lens);
-    }
-    ctx_.model.SetPose(PoseVector{stored.pose.translation, stored.pose.rotation});
-    PublishScreen(ctx_);
-}
+bool PenWorkflows::RestoreStoredAlignment() { return ReuseStoredAlignment(); }
 
 void PenWorkflows::SetBoardGeometry(const BoardGeometry& geometry) {
     ctx_.pattern.SetBoardSize(geometry.boardColumns, geometry.boardRows);
@@ -220,6 +216,10 @@ void PenWorkflows::TakeDisplayAspectFromRecord() {
     AlignmentContext a = Alignment();
     ApplyDisplayAspect(a, ctx_.aspectRecord.width, ctx_.aspectRecord.height);
     PublishScreen(ctx_);
+}
+
+DisplayAspectInUse PenWorkflows::CurrentDisplayAspect() const {
+    return {ctx_.aspect.displayWidth, ctx_.aspect.displayHeight};
 }
 
 }  // namespace zp

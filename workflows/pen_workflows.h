@@ -38,7 +38,7 @@ public:
     void WriteAlignmentRecord() override;
     bool ReuseStoredAlignment() override;
     bool RebuildForDisplay() override;
-    void RestoreStoredAlignment() override;
+    bool RestoreStoredAlignment() override;
 
     void SetBoardGeometry(const BoardGeometry& geometry) override;
     void OnScreenResized(int screenWidth, int screenHeight) override;
@@ -58,6 +58,7 @@ public:
     void ClearHotSpots() override;
     void MarkSensorProfileNotApplied() override;
     void TakeDisplayAspectFromRecord() override;
+    DisplayAspectInUse CurrentDisplayAspect() const override;
 
     // ---- For the screens, the simulator and tests ------------------------------------------
     ScreenFeed& Feed() { return ctx_.feed; }
@@ -68,6 +69,8 @@ public:
     bool StartHotSpotCheck();
 
 private:
+    // The stored record's lens, display aspect, desktop size and mapping become the ones in use.
+    bool PutStoredAlignmentInPlace();
     AlignmentContext Alignment() { return MakeAlignmentContext(ctx_, state_); }
 
     WorkflowContext ctx_;

@@ -109,9 +109,9 @@ int32_t LitCellsVariant(WorkflowContext& ctx, WorkflowState& st, int32_t lit) {
 
     ctx.pattern.NextPattern();
     if (++st.autoAlign.quadrantCounter == 4) {
-        ctx.host.Modes().autoStep = 7;
-        ctx.pattern.patternKind = kPatternCorner;
-        ctx.pattern.cornerIndex = 0;
+        // Every way into step 7 goes through the one entry, which clears what step 6 left.
+        EnterCornerByCorner(ctx, st);
+        return kAutoGoOn;
     }
     RepaintPattern(ctx);
     SettleFrames(ctx.host, ctx.param);

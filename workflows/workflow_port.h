@@ -26,6 +26,12 @@ struct TrackedPoint {
     float y = 0;
 };
 
+// A display aspect, width by height; 0 x 0 for none.
+struct DisplayAspectInUse {
+    float width = 0;
+    float height = 0;
+};
+
 class WorkflowPort {
 public:
     virtual ~WorkflowPort() = default;
@@ -64,10 +70,10 @@ public:
     virtual bool ReuseStoredAlignment() = 0;
     // Rebuilds the camera model for a changed display from the stored point set.
     virtual bool RebuildForDisplay() = 0;
-    // Start-up: the stored alignment's lens (with its principal point), pose and display aspect
-    // become the camera model's and the display-aspect state's, so gain finding and tracking
-    // can run on it without a new alignment.
-    virtual void RestoreStoredAlignment() = 0;
+    // Start-up: the stored alignment's lens (with its principal point), mapping, display aspect
+    // and desktop size become the ones in use, so gain finding and tracking can run on it
+    // without a new alignment; false when it cannot be put in place (it is then no alignment).
+    virtual bool RestoreStoredAlignment() = 0;
 
     // ---- Display and pattern ---------------------------------------------------------------
     // The alignment pattern draws the chessboard with this geometry.
@@ -99,6 +105,8 @@ public:
     virtual void MarkSensorProfileNotApplied() = 0;
     // The display-aspect record's width and height go into the alignment record and state.
     virtual void TakeDisplayAspectFromRecord() = 0;
+    // The display aspect the mapping and tracking use now; none by default.
+    virtual DisplayAspectInUse CurrentDisplayAspect() const { return {}; }
 };
 
 }  // namespace zp

@@ -150,6 +150,7 @@ public:
     bool coverageRealign = false;
     bool reuseStored = false;
     bool rebuildOk = true;
+    bool restoreOk = true;
     bool hotSpotsEmpty = true;
 
     // ---- what happened ----
@@ -201,7 +202,10 @@ public:
     void WriteAlignmentRecord() override { ++writes; }
     bool ReuseStoredAlignment() override { ++reuses; return reuseStored; }
     bool RebuildForDisplay() override { ++rebuilds; return rebuildOk; }
-    void RestoreStoredAlignment() override { ++storedRestores; }
+    bool RestoreStoredAlignment() override {
+        ++storedRestores;
+        return restoreOk;
+    }
 
     void SetBoardGeometry(const BoardGeometry& geometry) override { board = geometry; }
     void OnScreenResized(int, int) override { ++resizes; }

@@ -5,9 +5,13 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <opencv2/calib3d.hpp>
 
 #include "app/app_runtime.h"
 #include "capture/scripted_backend.h"
+#include "app/window_messages.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/present_sensor.h"
 #include "workflows/pen_workflows.h"
@@ -78,35 +82,79 @@ TEST_F(PenRuntime, TheSpotFinderHasTheFrameSizeBeforeAnyWorkflowSizesIt) {
     EXPECT_EQ(Pen().finder.height, 240);
 }
 
-TEST_F(PenRuntime, AGoodStoredAlignmentIsInPlaceWithoutTheSkipOption) {
+// A stored alignment as the program writes it: 35 corners seen by a camera that OpenCV projects
+// (the harness's lens table entry 0 at the stored principal point), a 16:9 picture on the
+// 1024 x 768 desktop, and the pose of that camera, or the all-zero pose of a plane mapping.
+AlignmentRecord StoredAlignment(bool planeMapping) {
     AlignmentRecord stored;
     stored.grade = kGradeGood;
     stored.lensIndex = 0;
     stored.principalPoint = {158.5f, 121.25f};
     stored.displayAspect = {16.0f, 9.0f};
     stored.screenSize = {1024, 768};
-    stored.pose.translation = {-500.0f, -380.0f, 1250.0f};
-    stored.pose.rotation = {0.05f, -0.03f, 0.01f};
+    const cv::Vec3d t(-680.0, -384.0, 1400.0);
+    const cv::Vec3d r(0.05, -0.03, 0.01);
+    if (!planeMapping) {
+        stored.pose.translation = cv::Vec3f(t);
+        stored.pose.rotation = cv::Vec3f(r);
+    }
+    const double factor = (16.0 / 9.0) / (1024.0 / 768.0);
+    std::vector<cv::Point3d> plane;
+    for (int j = 1; j <= 5; ++j) {
+        for (int i = 1; i <= 7; ++i) plane.emplace_back(128.0 * i * factor, 128.0 * j, 0.0);
+    }
+    const cv::Matx33d k(300, 0, 158.5, 0, 300, 121.25, 0, 0, 1);
+    std::vector<cv::Point2d> camera;
+    cv::projectPoints(plane, r, t, k, std::vector<double>{-0.1, 0.01, 0.0, 0.0}, camera);
+    for (std::size_t n = 0; n < plane.size(); ++n) {
+        stored.pointSet.camera[n] = cv::Point2f(camera[n]);
+        stored.pointSet.plane[n] = cv::Point3f(static_cast<float>(plane[n].x / factor), static_cast<float>(plane[n].y), 0.0f);
+    }
+    stored.pointSet.count = static_cast<int32_t>(plane.size());
+    return stored;
+}
+
+// The harness's options leave skipping the alignment off: Ctrl+G or the hot key take the stored
+// alignment, which start-up has put in place, whichever mapping it chose.
+class PenRuntimeStored : public PenRuntime, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PenRuntimeStored, AGoodStoredAlignmentIsInPlaceWithoutTheSkipOption) {
+    const bool planeMapping = GetParam();
+    const AlignmentRecord stored = StoredAlignment(planeMapping);
     ASSERT_EQ(WriteAlignmentRecord(kAlignmentFileName, stored), FileResult::Ok);
-    // The harness's options leave skipping the alignment off: Ctrl+G or the hot key take it.
     ASSERT_TRUE(runtime_->Start());
 
     const CameraModel& model = Pen().model;
-    EXPECT_EQ(model.Pose().t, cv::Vec3f(-500.0f, -380.0f, 1250.0f));
-    EXPECT_EQ(model.Pose().r, cv::Vec3f(0.05f, -0.03f, 0.01f));
-    // The lens the pose was found with: entry 0 of the table, at the stored principal point.
+    EXPECT_EQ(model.PlaneMapping(), planeMapping);
+    // The lens the alignment used: entry 0 of the table, at the stored principal point.
     EXPECT_EQ(model.Lens().fx, 300.0f);
     EXPECT_EQ(model.Lens().cx, 158.5f);
     EXPECT_EQ(model.Lens().cy, 121.25f);
     EXPECT_EQ(Pen().aspect.displayWidth, 16.0f);
     EXPECT_EQ(Pen().aspect.displayHeight, 9.0f);
-    // A plane point maps to the camera and back (within the distortion solver's bounded steps):
-    // the model is usable as it stands.
-    const cv::Point2f plane(400.0f, 300.0f);
-    const cv::Point2f back = model.CameraToPlane(model.PlaneToCamera(plane));
-    EXPECT_NEAR(back.x, plane.x, 0.25f);
-    EXPECT_NEAR(back.y, plane.y, 0.25f);
+    // Every stored corner maps to where it was drawn, within what the lens solver's stopping
+    // rule leaves (1e-4 in normalised units: 0.03 camera pixels, some 0.15 screen pixels here).
+    const float factor = Pen().aspect.EffectiveFactor();
+    for (int32_t n = 0; n < stored.pointSet.count; ++n) {
+        const auto slot = static_cast<std::size_t>(n);
+        const cv::Point2f plane = model.CameraToPlane(stored.pointSet.camera[slot]);
+        EXPECT_NEAR(plane.x / factor, stored.pointSet.plane[slot].x, 0.25f) << n;
+        EXPECT_NEAR(plane.y, stored.pointSet.plane[slot].y, 0.25f) << n;
+    }
+    if (!planeMapping) {
+        EXPECT_NEAR(model.Pose().t[2], 1400.0f, 1.0f);
+    }
+
+    // "Show System Aspect" tells the aspect in use, the stored alignment's, not the display-aspect
+    // file's default (the desktop's own size).
+    runtime_->Procedure().Handle(WM_COMMAND, CmdSystemAspect, 0);
+    const auto boxes = desktop_.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("16.0000 x 9.0000"), std::string::npos) << boxes.back().text;
 }
+
+INSTANTIATE_TEST_SUITE_P(BothMappings, PenRuntimeStored, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "plane" : "posed"; });
 
 }  // namespace
 }  // namespace zp::testing

@@ -184,7 +184,7 @@ TEST(ForwardingWorkflowsTest, WaitsUntilATargetIsSetAndAfterItIsCleared) {
         void WriteAlignmentRecord() override {}
         bool ReuseStoredAlignment() override { return true; }
         bool RebuildForDisplay() override { return true; }
-        void RestoreStoredAlignment() override {}
+        bool RestoreStoredAlignment() override { return true; }
         void SetBoardGeometry(const BoardGeometry&) override {}
         void OnScreenResized(int, int) override {}
         void RelayoutPattern() override {}

@@ -2,6 +2,11 @@
 // layout record and a usable stored alignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "app/window_messages.h"
+
 #include "tests/app/app_harness.h"
 
 namespace zp::testing {
@@ -32,6 +37,34 @@ TEST_F(StartupRecords, OnlyAUsableStoredAlignmentIsPutInPlace) {
         workflows_.storedRestores = 0;
         ASSERT_TRUE(StartApp());
         EXPECT_EQ(workflows_.storedRestores.load(), c.restores);
+        app_.reset();
+    }
+}
+
+// A stored grade of Coarse or Good makes the session aligned only when its alignment was put back
+// in place: otherwise Ctrl+G would find the gain on no mapping and the pointer would never move,
+// without a word. The user is told to align first instead.
+TEST_F(StartupRecords, AStoredAlignmentThatCannotBePutBackIsNoAlignment) {
+    const struct {
+        bool restored;
+        int gainStarts;
+        bool alignFirst;
+    } cases[] = {{true, 1, false}, {false, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restored);
+        StoreAlignmentGrade(kGradeGood);
+        workflows_.restoreOk = c.restored;
+        workflows_.gainStarts = 0;
+        messages_.Clear();
+        StartRunning();
+        EXPECT_EQ(app_->Modes().aligned.Load(), c.restored ? 1 : 0);
+        Command(CmdFindGain);
+        Pump();
+        EXPECT_EQ(workflows_.gainStarts.load(), c.gainStarts);
+        const std::vector<FakeMessages::Shown> shown = messages_.All();
+        const bool alignFirst = std::find(shown.begin(), shown.end(),
+                                          FakeMessages::Shown{"plainWarning", kTextAlignFirst, ""}) != shown.end();
+        EXPECT_EQ(alignFirst, c.alignFirst);
         app_.reset();
     }
 }

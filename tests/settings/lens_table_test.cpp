@@ -80,6 +80,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {{4, Values(50)}}}),
     [](const testing::TestParamInfo<ParseCase>& param) { return std::string(param.param.name); });
 
+// A line the alignment refined ends with one tab before its line break; any other white space
+// there, or a line cut short, is a vendor's line.
+struct MarkCase {
+    const char* name;
+    std::string text;
+    std::vector<bool> refined;  // per entry, count entries
+};
+
+class LensRefinedMark : public testing::TestWithParam<MarkCase> {};
+
+TEST_P(LensRefinedMark, TellsRefinedLinesFromVendorLines) {
+    LensTable table;
+    ParseLensTable(GetParam().text, table);
+    ASSERT_EQ(table.count, static_cast<int32_t>(GetParam().refined.size()));
+    for (int32_t i = 0; i < table.count; ++i) {
+        EXPECT_EQ(IsRefinedLine(table, i), GetParam().refined[static_cast<std::size_t>(i)]) << "entry " << i;
+    }
+    EXPECT_FALSE(IsRefinedLine(table, table.count));
+    EXPECT_FALSE(IsRefinedLine(table, -1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LensRefinedMark,
+    testing::Values(MarkCase{"VendorLines", Line(10) + Line(20), {false, false}},
+                    MarkCase{"TabBeforeNewline", Line(10) + Line(20, "\t", "\t\n"), {false, true}},
+                    MarkCase{"TabBeforeCarriageReturn", Line(10, "\t", "\t\r\n") + Line(20), {true, false}},
+                    MarkCase{"TabAtTheEndOfTheText", Line(10) + Line(20, "\t", "\t"), {false, true}},
+                    MarkCase{"TwoTabs", Line(10, "\t", "\t\t\n"), {false}},
+                    MarkCase{"BlankBeforeTab", Line(10, "\t", " \t\n"), {false}},
+                    MarkCase{"TabThenBlank", Line(10, "\t", "\t \n"), {false}},
+                    MarkCase{"CutShortBeforeTheTab", "A=1\tB=2\t\n", {false}}),
+    [](const testing::TestParamInfo<MarkCase>& param) { return std::string(param.param.name); });
+
 TEST(LensTableFile, MissingFileIsAFailureAndLeavesTheTable) {
     test::TempFolder folder;
     LensTable table;
@@ -101,6 +134,26 @@ TEST(LensTableFile, WrittenTableReadsBack) {
     ASSERT_TRUE(ReadLensTable(file, back));
     ASSERT_EQ(back.count, 2);
     EXPECT_EQ(Fields(back.entries[0]), Fields(table.entries[0]));
+    EXPECT_EQ(Fields(back.entries[1]), Fields(table.entries[1]));
+}
+
+TEST(LensTableFile, ARefinedLineKeepsItsMarkThroughTheFile) {
+    test::TempFolder folder;
+    LensTable table;
+    table.entries[0] = {300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f, 0, 0, {}, {}, {}};
+    table.entries[1] = {251.5f, 252.0f, 161.0f, 118.0f, -0.2f, 0.05f, 0, 0, {}, {}, {}};
+    table.refined[1] = true;
+    table.count = 2;
+    const auto file = folder / "zorvane_detector.zvd";
+    ASSERT_TRUE(WriteLensTable(file, table));
+    const std::string text = test::ReadText(file);
+    EXPECT_NE(text.find("L=0\nA=251.5"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "L=0\t\n");
+    LensTable back;
+    ASSERT_TRUE(ReadLensTable(file, back));
+    ASSERT_EQ(back.count, 2);
+    EXPECT_FALSE(IsRefinedLine(back, 0));
+    EXPECT_TRUE(IsRefinedLine(back, 1));
     EXPECT_EQ(Fields(back.entries[1]), Fields(table.entries[1]));
 }
 

@@ -130,6 +130,78 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
     EXPECT_FALSE(ParseScenarioText(kMinimal).scenario.expect.maxStillPenMoves.has_value());
 }
 
+// A later session is the scenario with its own script: the scene stays, nothing of the first
+// run's script carries over, and a camera pose the session gives replaces the first run's.
+TEST(ScenarioReader, SessionsKeepTheSceneAndTakeTheirOwnScript) {
+    const char* text = R"({
+      "name": "second day",
+      "desktop": {"width": 1024, "height": 768},
+      "camera": {"lens": {"fx": 300, "fy": 300, "cx": 160, "cy": 120, "k1": -0.12},
+                 "pose": {"rvec": [0, 0, 0], "tvec": [-512, -384, 1400]}},
+      "hot_spots": [{"at": [100, 100]}],
+      "timing": {"fps": 25, "duration": 70},
+      "pen": {"radius": 3, "path": [{"kind": "still", "start": 30, "at": [100, 100]}],
+              "buttons": [{"t": 31, "button": "left"}]},
+      "keys": [{"t": 3, "key": "F5"}],
+      "messages": {"default": "cancel"},
+      "dialogs": {"options": {"fields": {"skip_align": true}}},
+      "user": {"start_alignment": true},
+      "expect": {"grade_min": 4},
+      "sessions": [
+        {"comment": "the next morning",
+         "duration": 40,
+         "keys": [{"t": 2, "key": "Ctrl+Alt+Shift+G"}],
+         "pen": {"path": [{"kind": "still", "start": 10, "at": [200, 300]}]},
+         "screen_sizes": [{"t": 0, "size": [800, 600]}],
+         "expect": {"final_mode": 8, "mean_error_diff_max": 0.05}},
+        {"camera": {"pose": {"rvec": [0, 0, 0.05], "tvec": [-500, -380, 1380]}}}
+      ]
+    })";
+    ScenarioResult r = ParseScenarioText(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    const Scenario& first = r.scenario;
+    EXPECT_EQ(first.keys.size(), 1u);
+    EXPECT_DOUBLE_EQ(first.timing.duration, 70.0);
+    EXPECT_FALSE(first.expect.maxMeanErrorDiff.has_value());
+    ASSERT_EQ(first.sessions.size(), 2u);
+
+    const Scenario& second = first.sessions[0];
+    EXPECT_TRUE(second.sessions.empty());
+    // The scene: the scenario's.
+    EXPECT_EQ(second.name, "second day");
+    EXPECT_EQ(second.desktop.width, 1024);
+    EXPECT_DOUBLE_EQ(second.lens.k1, -0.12);
+    EXPECT_EQ(second.pose.tvec, first.pose.tvec);
+    EXPECT_EQ(second.hotSpots.size(), 1u);
+    EXPECT_DOUBLE_EQ(second.timing.framesPerSecond, 25.0);
+    EXPECT_DOUBLE_EQ(second.pen.radius, 3.0);
+    // The script: the session's own.
+    EXPECT_DOUBLE_EQ(second.timing.duration, 40.0);
+    ASSERT_EQ(second.keys.size(), 1u);
+    EXPECT_EQ(second.keys[0].key, "Ctrl+Alt+Shift+G");
+    ASSERT_EQ(second.penPath.size(), 1u);
+    EXPECT_DOUBLE_EQ(second.penPath[0].from.x, 200.0);
+    EXPECT_TRUE(second.buttons.empty());
+    ASSERT_EQ(second.screenSizes.size(), 1u);
+    EXPECT_EQ(second.screenSizes[0].width, 800);
+    EXPECT_EQ(second.expect.finalMode, std::optional<int>(8));
+    EXPECT_FALSE(second.expect.minGrade.has_value());
+    EXPECT_EQ(second.expect.maxMeanErrorDiff, std::optional<double>(0.05));
+    // What the first run's script answered is not answered again.
+    EXPECT_TRUE(second.messageAnswers.empty());
+    EXPECT_EQ(second.defaultMessageAnswer.at(0).answer, "ok");
+    EXPECT_TRUE(second.dialogAnswers.empty());
+    EXPECT_FALSE(second.user.startAlignment.has_value());
+
+    const Scenario& third = first.sessions[1];
+    EXPECT_DOUBLE_EQ(third.timing.duration, 0.0);
+    EXPECT_TRUE(third.penPath.empty());
+    EXPECT_TRUE(third.keys.empty());
+    EXPECT_EQ(third.pose.rvec, cv::Vec3d(0, 0, 0.05));
+    EXPECT_EQ(third.pose.tvec, cv::Vec3d(-500, -380, 1380));
+    EXPECT_EQ(third.hotSpots.size(), 1u);
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -198,6 +270,33 @@ std::vector<BadCase> BadCases() {
          "expect.still_pen_moves_max: expected a whole number"},
         {"fps_zero", std::string(kMinimal).replace(1, 0, "\"timing\": {\"fps\": 0},"),
          "timing.fps: must lie between 1 and 240"},
+        {"sessions_not_a_list", std::string(kMinimal).replace(1, 0, "\"sessions\": {\"keys\": []},"),
+         "sessions: expected an array"},
+        {"session_not_an_object", std::string(kMinimal).replace(1, 0, "\"sessions\": [{}, 3],"),
+         "sessions[1]: expected an object"},
+        {"session_unknown_field", std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"light_changes\": []}],"),
+         "sessions[0].light_changes: unknown field"},
+        {"session_changes_the_lens",
+         std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"camera\": {\"lens\": {\"fx\": 200}}}],"),
+         "sessions[0].camera.lens: a session keeps the scenario's"},
+        {"session_changes_the_pen_spot",
+         std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"pen\": {\"radius\": 4}}],"),
+         "sessions[0].pen.radius: a session keeps the scenario's"},
+        {"session_keys_out_of_order",
+         std::string(kMinimal).replace(1, 0, "\"sessions\": [{}, {\"keys\": [{\"t\": 5, \"key\": \"F5\"}, {\"t\": 1, \"key\": \"F5\"}]}],"),
+         "sessions[1].keys[1].t: keys must be in time order"},
+        {"session_bad_path",
+         std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"pen\": {\"path\": [{\"kind\": \"spiral\"}]}}],"),
+         "sessions[0].pen.path[0].kind: expected \"points\""},
+        {"session_camera_looks_away",
+         std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"camera\": {\"pose\": {\"rvec\": [0, 0, 0], \"tvec\": [3000, -384, 1400]}}}],"),
+         "sessions[0].camera.pose: the camera does not see the screen"},
+        {"session_negative_duration", std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"duration\": -1}],"),
+         "sessions[0].duration: must lie between 0 and"},
+        {"sessions_inside_a_session", std::string(kMinimal).replace(1, 0, "\"sessions\": [{\"sessions\": []}],"),
+         "sessions[0].sessions: unknown field"},
+        {"first_run_compares_with_itself", std::string(kMinimal).replace(1, 0, "\"expect\": {\"mean_error_diff_max\": 0.05},"),
+         "expect.mean_error_diff_max: only a later session"},
     };
 }
 

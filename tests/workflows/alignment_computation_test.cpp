@@ -218,10 +218,34 @@ TEST_F(ComputeFixture, StoredAspectIsAppliedWithoutAutoDetect) {
     AlignmentContext ctx = world.Context();
     ComputeAlignment(ctx);
     EXPECT_EQ(world.files.aspectWrites, 0);
-    EXPECT_EQ(world.files.alignmentWrites, 2);
-    EXPECT_EQ(world.files.lastAlignment.displayAspect, cv::Point2f(16.0f, 10.0f));
+    // Saved with the alignment when it is saved; the computation itself writes no record.
+    EXPECT_EQ(world.files.alignmentWrites, 0);
+    EXPECT_EQ(world.record.displayAspect, cv::Point2f(16.0f, 10.0f));
     EXPECT_EQ(world.aspect.displayWidth, 16.0f);
     EXPECT_FLOAT_EQ(world.aspect.factor, 1.6f / (1024.0f / 768.0f));
+}
+
+// Only a finished alignment is saved: a computation never writes the alignment record, so one
+// that fails leaves the file as it was (the searches' own grade is Good whatever the errors).
+TEST_F(ComputeFixture, AFailedAlignmentLeavesTheRecordFileAlone) {
+    struct Row {
+        int32_t autoDetect;
+        double noise;  // camera pixels
+        int32_t result;
+    };
+    const Row rows[] = {{0, 0.2, kStepFinished}, {0, 12.0, kStepFailed}, {1, 12.0, kStepFailed}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "auto detect " << row.autoDetect << ", noise " << row.noise);
+        world.files = test::RecordingFiles{};
+        world.aspectRecord = {4.0f, 3.0f, row.autoDetect};
+        world.SeeCorners(test::ObliqueCamera(test::SensorLens(), {1024, 768}), 1.0, row.noise, 3);
+        AlignmentContext ctx = world.Context();
+        EXPECT_EQ(ComputeAlignment(ctx), row.result);
+        EXPECT_EQ(world.files.alignmentWrites, 0);
+        if (row.result == kStepFailed) {
+            EXPECT_LT(world.record.grade, kGradeCoarse);
+        }
+    }
 }
 
 TEST(ChooseLens, SelectionByTableSize) {

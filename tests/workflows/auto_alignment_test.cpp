@@ -134,6 +134,64 @@ TEST_F(AutoAlignTest, SingleCornersGiveUpWhenMoreThanMinCornersAreLost) {
     EXPECT_EQ(f.pattern.cornerIndex, 18);
 }
 
+// Step 7 starts with no corner collected, however step 6 ended: an alignment computed there
+// leaves its per-corner errors in the collected grid, which must neither count as corners found
+// (a camera that then sees nothing gives up after 18 lost corners) nor reach the outlier check.
+TEST_F(AutoAlignTest, SingleCornersStartWithNoCornerCollected) {
+    const BoardSize board{7, 5};
+    // A board whose corners no camera could have seen: an alignment on it grades Bad.
+    CornerGrid scrambled{};
+    cv::RNG rng(5);
+    for (int j = 0; j < 5; ++j) {
+        for (int i = 0; i < 7; ++i) {
+            scrambled.points[static_cast<std::size_t>(GridIndex(board, i, j))] = {
+                60.0f + 30.0f * static_cast<float>(i) + rng.uniform(-12.0f, 12.0f),
+                50.0f + 30.0f * static_cast<float>(j) + rng.uniform(-12.0f, 12.0f)};
+        }
+    }
+    scrambled.count = 35;
+    // What an evaluation leaves: 35 per-corner errors of a few pixels.
+    CornerGrid errors{};
+    for (std::size_t k = 0; k < 35; ++k) errors.points[k] = {3.0f + static_cast<float>(k % 5), 2.5f};
+    errors.count = 35;
+    struct Row {
+        const char* name;
+        int32_t findFlip;   // 1: whole quadrants lit, whose alignment fails; 0: lit cells, none seen
+        CornerGrid before;  // the collected grid when step 6 begins
+    };
+    const Row rows[] = {{"alignment_failed_in_step_6", 1, CornerGrid{}}, {"no_quadrant_seen", 0, errors}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        f.lenses = LensTable{};
+        f.lenses.entries[0] = {300.0f, 300.0f, 160.0f, 120.0f, -0.12f, 0.02f, 0, 0, {}, {}, {}};
+        f.lenses.count = 1;
+        StartAutoAlignment(f.ctx, f.st);
+        f.param.findFlip = row.findFlip;
+        f.host.modes.autoStep = 6;
+        f.pattern.patternKind = kPatternQuadrantFirst;
+        f.st.autoAlign.boardGrid = scrambled;
+        f.st.autoAlign.sweepLevel = 50;
+        f.st.align.collectedGrid = row.before;
+        f.Paint(0);
+        int frames = 0;
+        while (Step() == 6 && frames < 200) {
+            ASSERT_EQ(Frame(), kAutoGoOn);
+            ++frames;
+        }
+        ASSERT_EQ(Step(), 7);
+        EXPECT_EQ(f.st.align.collectedGrid.count, 0);
+        int32_t result = kAutoGoOn;
+        frames = 0;
+        while (result == kAutoGoOn && frames < 400) {
+            result = Frame();
+            ++frames;
+        }
+        EXPECT_EQ(result, kAutoFailed);
+        // Corner 17 is the 18th lost: 18 - 0 > 17.
+        EXPECT_EQ(f.pattern.cornerIndex, 18);
+    }
+}
+
 TEST_F(AutoAlignTest, LitCellQuadrantsTakeSevenFramesEachThenSingleCorners) {
     f.param.findFlip = 0;
     f.host.modes.autoStep = 6;

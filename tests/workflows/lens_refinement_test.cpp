@@ -92,13 +92,17 @@ TEST_P(LensRefinement, RefinesOnlyALensTheTableMisses) {
         EXPECT_EQ(LineOf(world.lenses.entries[slot]), LineOf(before.entries[slot])) << "table line " << i << " changed";
     }
     if (c.expectRefined) {
+        // The table's last line is free: the refinement takes it.
+        const int32_t line = kLensTableCapacity - 1;
         EXPECT_EQ(world.lenses.count, kLensTableCapacity);
-        EXPECT_EQ(world.lenses.selected, kRefinedLensSlot);
+        EXPECT_EQ(world.lenses.selected, line);
         // Lines between the table's end and the refinement's line stay unusable.
-        for (int32_t i = before.count; i < kRefinedLensSlot; ++i) {
+        for (int32_t i = before.count; i < line; ++i) {
             EXPECT_FALSE(IsUsableLens(world.lenses.entries[static_cast<std::size_t>(i)]));
+            EXPECT_FALSE(IsRefinedLine(world.lenses, i));
         }
-        EXPECT_TRUE(IsUsableLens(world.lenses.entries[static_cast<std::size_t>(kRefinedLensSlot)]));
+        EXPECT_TRUE(IsUsableLens(world.lenses.entries[static_cast<std::size_t>(line)]));
+        EXPECT_TRUE(IsRefinedLine(world.lenses, line));
     } else {
         EXPECT_EQ(world.lenses.count, before.count);
     }
@@ -209,6 +213,110 @@ TEST(LensRefinementTable, ASecondRefinementReplacesTheFirst) {
         const auto slot = static_cast<std::size_t>(i);
         EXPECT_EQ(world.lenses.entries[slot].fx, shipped.entries[slot].fx);
         EXPECT_EQ(world.lenses.entries[slot].k1, shipped.entries[slot].k1);
+    }
+}
+
+// A refinement takes the line of an earlier refinement or a line that holds no lens, never a
+// vendor's lens: with every line a vendor's it is not kept.
+struct LineCase {
+    const char* name;
+    std::vector<LensModel> table;
+    int earlierRefinement;  // the line an earlier alignment refined; -1 none
+    int expectLine;         // the line the refinement takes; -1 not kept
+};
+
+class RefinementLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(RefinementLine, NeverReplacesAVendorLens) {
+    const LineCase c = GetParam();
+    const cv::Size desktop(1024, 768);
+    test::AlignmentWorld world(desktop, c.table);
+    if (c.earlierRefinement >= 0) {
+        world.lenses.refined[static_cast<std::size_t>(c.earlierRefinement)] = true;
+    }
+    const LensTable before = world.lenses;
+    world.SeeCorners(test::ObliqueCamera(test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f), desktop), 1.0,
+                     0.15);
+    AlignmentContext ctx = world.Context();
+    UseFullLens(ctx);
+    ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << world.state.lastMessageId;
+    EXPECT_EQ(world.state.refinedLens == 1, c.expectLine >= 0);
+    for (int32_t i = 0; i < kLensTableCapacity; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        if (i == c.expectLine) {
+            EXPECT_EQ(world.lenses.selected, i);
+            EXPECT_TRUE(IsRefinedLine(world.lenses, i));
+            EXPECT_NE(LineOf(world.lenses.entries[slot]), LineOf(before.entries[slot]));
+        } else if (i < before.count) {
+            EXPECT_EQ(LineOf(world.lenses.entries[slot]), LineOf(before.entries[slot])) << "line " << i << " changed";
+            EXPECT_EQ(IsRefinedLine(world.lenses, i), IsRefinedLine(before, i)) << "line " << i;
+        }
+    }
+    if (c.expectLine < 0) {
+        EXPECT_EQ(world.lenses.count, before.count);
+        EXPECT_FALSE(IsRefinedLine(world.lenses, world.lenses.selected));
+    }
+}
+
+std::vector<LensModel> WithExtraLines(std::vector<LensModel> table, const std::vector<LensModel>& extra) {
+    table.insert(table.end(), extra.begin(), extra.end());
+    return table;
+}
+
+const LensModel kLongerLens = test::MakeLens(380.0f, 380.0f, 160.0f, 120.0f, -0.08f, 0.0f);
+const LensModel kWiderLens = test::MakeLens(200.0f, 200.0f, 160.0f, 120.0f, -0.20f, 0.05f);
+const LensModel kStrongBarrel = test::MakeLens(230.0f, 230.0f, 155.0f, 124.0f, -0.34f, 0.12f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RefinementLine,
+    ::testing::Values(LineCase{"four_vendor_lines", WithExtraLines(ShippedTable(), {kLongerLens}), -1, 4},
+                      LineCase{"five_vendor_lines", WithExtraLines(ShippedTable(), {kLongerLens, kWiderLens}), -1, -1},
+                      LineCase{"earlier_refinement_before_a_vendor_line",
+                               WithExtraLines(ShippedTable(), {kStrongBarrel, kLongerLens}), 3, 3},
+                      LineCase{"unusable_line_between_vendor_lines",
+                               WithExtraLines(ShippedTable(), {LensModel{}, kLongerLens}), -1, 3}),
+    [](const ::testing::TestParamInfo<LineCase>& p) { return std::string(p.param.name); });
+
+// The table file goes with every record that names a refined line, however the alignment came to
+// take it, and with no other.
+TEST(LensRefinementTable, TheTableIsWrittenExactlyWhenTheRecordNamesARefinedLine) {
+    const cv::Size desktop(1024, 768);
+    const LensModel offTable = test::MakeLens(255.0f, 258.0f, 166.0f, 115.0f, -0.22f, 0.05f);
+    struct Row {
+        const char* name;
+        LensModel truth;
+        int attempts;  // alignments on the same corners; only the last is saved
+        int badCorner;  // a corner moved 4 px off, rejected by the first pass; -1 none
+        bool expectRefined;
+    };
+    const Row rows[] = {{"refined_now", offTable, 1, -1, true},
+                        {"refined_by_an_unsaved_attempt", offTable, 2, -1, true},
+                        {"refined_before_a_rejected_corner", offTable, 1, 17, true},
+                        {"vendor_lens", ShippedTable()[0], 1, -1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::AlignmentWorld world(desktop, ShippedTable());
+        for (int attempt = 0; attempt < row.attempts; ++attempt) {
+            world.SeeCorners(test::ObliqueCamera(row.truth, desktop), 1.0, 0.15);
+            if (row.badCorner >= 0) {
+                world.state.workGrid.points[static_cast<std::size_t>(row.badCorner)] += cv::Point2f(4.0f, 4.0f);
+            }
+            AlignmentContext ctx = world.Context();
+            UseFullLens(ctx);
+            ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << world.state.lastMessageId;
+        }
+        // The moved corner was rejected, and the alignment built again without it.
+        EXPECT_EQ(world.record.badCorners > 0, row.badCorner >= 0);
+        AlignmentContext ctx = world.Context();
+        ASSERT_TRUE(SaveAlignment(ctx));
+        const int32_t named = world.files.lastAlignment.lensIndex;
+        EXPECT_EQ(IsRefinedLine(world.lenses, named), row.expectRefined);
+        EXPECT_EQ(world.files.lensTableWrites, row.expectRefined ? 1 : 0);
+        if (row.expectRefined) {
+            EXPECT_TRUE(IsRefinedLine(world.files.lastLensTable, named));
+            EXPECT_EQ(LineOf(world.files.lastLensTable.entries[static_cast<std::size_t>(named)]),
+                      LineOf(world.lenses.entries[static_cast<std::size_t>(named)]));
+        }
     }
 }
 

@@ -23,9 +23,20 @@ struct RunOutcome {
     std::optional<sim::PointerSummary> xPointer;
 };
 
-// Prints the notes and the report; writes the report and plot files the options ask for. The
-// exit code: 0 when the expectations hold and every file was written, else 1.
-int PublishRun(const RunOptions& options, const RunOutcome& outcome, cv::Size desktop,
-               const sim::PenPath& penPath, const std::vector<sim::PointerMove>& moves);
+// One run of the program: the scenario's first, or a later session.
+struct SessionOutcome {
+    RunOutcome outcome;
+    sim::PenPath penPath;                 // where the pen was, for the plot
+    std::vector<sim::PointerMove> moves;  // where the pointer went
+};
+
+// The plot of a later session (number 2, 3, ...) beside the first run's: "run.png" gives
+// "run-session2.png".
+std::string SessionPlotFile(const std::string& plot, int number);
+
+// Prints the notes and the report (a block per session when there are several); writes the
+// report and plot files the options ask for. The exit code: 0 when every session's
+// expectations hold and every file was written, else 1.
+int PublishRun(const RunOptions& options, const std::vector<SessionOutcome>& sessions, cv::Size desktop);
 
 }  // namespace zp::simtool

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,31 @@ TEST_F(FullRun, TiltedProjectorIsFollowedByThePlaneMapping) {
     EXPECT_GT(json["pointer"]["measured"].get<int>(), 100);
 }
 
+// The second day of the tilted projector: the program is started again on the files the first
+// run stored and sent straight to tracking with the hot key. The restored plane mapping must
+// follow the pen as the first run's did: the same path within 0.05 px of the first mean error.
+TEST_F(FullRun, SecondSessionTracksOnTheStoredPlaneMappingAsTheFirstDid) {
+    const nlohmann::json json = RunShipped("restart_projector");
+    EXPECT_EQ(json["exit"], 0) << stdout_ << stderr_;
+    EXPECT_EQ(json["passed"], true) << json["failures"].dump(2);
+    ASSERT_EQ(json["sessions"].size(), 2u) << json.dump(2);
+    const nlohmann::json& first = json["sessions"][0];
+    const nlohmann::json& second = json["sessions"][1];
+    EXPECT_EQ(first["alignment"]["model"], "plane");
+    EXPECT_EQ(second["alignment"]["model"], "plane");
+    EXPECT_EQ(second["final_mode"], 8);
+    EXPECT_GT(second["pointer"]["measured"].get<int>(), 100);
+    EXPECT_NEAR(second["pointer"]["mean"].get<double>(), first["pointer"]["mean"].get<double>(), 0.05);
+    // Both runs are reported, the second one's script lines last.
+    EXPECT_NE(stdout_.find("Session 1 of 2\n"), std::string::npos) << stdout_;
+    EXPECT_NE(stdout_.find("Session 2 of 2 "), std::string::npos) << stdout_;
+    char last[96];
+    std::snprintf(last, sizeof last, "\npointer_error_px mean %.2f ", second["pointer"]["mean"].get<double>());
+    const std::size_t at = stdout_.rfind("\npointer_error_px mean ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(stdout_.substr(at, std::string(last).size()), last);
+}
+
 // A camera at 60 frames a second: the program runs it there and meets the default expectations,
 // with the frame-rate monitor judging against 60 rather than 30.
 TEST_F(FullRun, FastCameraMeetsTheDefaultExpectations) {
@@ -192,6 +218,9 @@ TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
     badLevel["dialogs"]["gain_level"]["fields"]["level"] = 7;
     nlohmann::json noDesktop = DefaultScenario();
     noDesktop.erase("desktop");
+    // A later session's dialog answer is checked before anything runs, and named from the list.
+    nlohmann::json badSession = DefaultScenario();
+    badSession["sessions"] = {{{"dialogs", {{"options", {{"fields", {{"skip_alignment", true}}}}}}}}};
     const struct {
         const char* file;
         nlohmann::json scenario;
@@ -200,6 +229,7 @@ TEST_F(FullRun, BadScenariosGiveOneLineAndExitTwo) {
         {"bad_field.json", badField, "dialogs.gain_level.fields.colour: unknown field"},
         {"bad_level.json", badLevel, "dialogs.gain_level.fields.level"},
         {"no_desktop.json", noDesktop, "desktop: missing field"},
+        {"bad_session.json", badSession, "sessions[0].dialogs.options.fields.skip_alignment: unknown field"},
     };
     for (const auto& c : cases) {
         const fs::path file = WriteScenario(c.file, c.scenario);
