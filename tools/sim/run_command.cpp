@@ -102,6 +102,8 @@ int RunFull(const std::vector<std::string>& args) {
         return kExitFailed;
     }
 
+    if (options->scale) UseScaleFactor(*options->scale);
+    const auto programStart = std::chrono::steady_clock::now();
     int qtArgc = 1;
     char qtName[] = "zorvanepen-sim";
     char* qtArgv[] = {qtName, nullptr};
@@ -176,7 +178,8 @@ int RunFull(const std::vector<std::string>& args) {
                 // whole X screen unless a rectangle is given.
                 XPointerReadback::Placement placement;
                 if (options->penArea) placement.fixed = options->penArea->penScreen;
-                placement.followPenScreen = options->gui;
+                placement.penMonitor = options->gui;
+                placement.monitorName = options->monitor;
                 auto checked = std::make_unique<XPointerReadback>(std::move(xtest), xReadings, now, desktopSize,
                                                                   placement);
                 if (checked->Available()) {
@@ -235,6 +238,7 @@ int RunFull(const std::vector<std::string>& args) {
             manualUser->Start();
         }
         controller = std::make_unique<RunController>(parts, now, end);
+        controller->SetProgramStart(programStart);
         controller->Start();
         presser->SetQuit([&controller] { controller->EndNow(); });
         if (!options->screenshots.empty()) {
@@ -322,6 +326,7 @@ int RunFull(const std::vector<std::string>& args) {
         notes.insert(notes.end(), screenshots->Problems().begin(), screenshots->Problems().end());
         notes.push_back(std::to_string(screenshots->Saved().size()) + " screenshot(s) in " + options->screenshots);
     }
+    if (controller) outcome.startupSeconds = controller->SecondsToFirstWorkflow();
     outcome.results = std::move(results);
     const int code = PublishRun(*options, outcome, desktopSize, penPath, recorder->Moves());
 

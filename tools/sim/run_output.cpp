@@ -13,6 +13,11 @@ namespace zp::simtool {
 int PublishRun(const RunOptions& options, const RunOutcome& outcome, cv::Size desktop,
                const sim::PenPath& penPath, const std::vector<sim::PointerMove>& moves) {
     for (const std::string& note : outcome.notes) std::printf("Note: %s\n", note.c_str());
+    if (outcome.startupSeconds) {
+        std::printf("Note: in the first workflow %.2f s after the program's start\n", *outcome.startupSeconds);
+    } else {
+        std::printf("Note: the program never reached a workflow\n");
+    }
     std::fputs(sim::FormatReport(outcome.results, outcome.failures).c_str(), stdout);
     std::fflush(stdout);
 
@@ -20,6 +25,7 @@ int PublishRun(const RunOptions& options, const RunOutcome& outcome, cv::Size de
     if (!options.report.empty()) {
         std::ofstream out(options.report);
         nlohmann::json json = sim::ReportJson(outcome.results, outcome.failures);
+        json["startup_seconds"] = outcome.startupSeconds ? nlohmann::json(*outcome.startupSeconds) : nlohmann::json();
         if (const auto& x = outcome.xPointer) {
             json["x_pointer_error_px"] = {
                 {"moves", x->moves}, {"measured", x->measured}, {"mean", x->mean}, {"p95", x->p95}, {"max", x->max}};
