@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <private/qhighdpiscaling_p.h>
 
+#include "app/window_messages.h"
 #include "platform/qt_desktop.h"
 #include "tests/platform/recording_events.h"
 #include "ui/coverage_window.h"
@@ -137,6 +139,40 @@ TEST_F(ScaledScreensTest, MainWindowPlacedAndMeasuredInDevicePixels) {
     const DesktopSize client = desktop.MainClientSize();
     EXPECT_EQ(client.height, static_cast<int>(std::lround((512 - window->menuBar()->height()) * 1.5)));
     window->hide();
+}
+
+QScreen* ScreenNamed(const char* name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == QLatin1String(name)) return screen;
+    }
+    return nullptr;
+}
+
+// The user sets the projector from 150 % to 200 % while the program runs (as a new Xft.dpi does:
+// Qt tells the screen's new dots per inch): the device sizes stay, the windows' logical ones
+// follow, and the logic hears of a display change.
+TEST_F(ScaledScreensTest, NewFactorWhileRunningIsADisplayChange) {
+    QScreen* projector = ScreenNamed("PROJECTOR");
+    ASSERT_NE(projector, nullptr);
+    ASSERT_EQ(desktop.CreateOverlayWindow({0, 0, 1024, 768}), 0);
+    desktop.MoveMainWindow({0, 0, 1024, 768});
+    events.delivered.clear();
+
+    const auto setFactor = [projector](double factor) {
+        QHighDpiScaling::setScreenFactor(projector, factor);
+        emit projector->logicalDotsPerInchChanged(projector->logicalDotsPerInch());
+    };
+    setFactor(2.0);
+    EXPECT_EQ(events.Of(WM_DISPLAYCHANGE).size(), 1U);
+    EXPECT_EQ(desktop.Metrics().screen, (DesktopSize{1024, 768}));
+    EXPECT_EQ(desktop.CurrentPenArea(), (PenArea{{1280, 0, 1024, 768}, {0, 0, 2304, 800}}));
+    // 1024 x 768 device pixels are 512 x 384 logical ones at 200 %.
+    EXPECT_EQ(desktop.Overlay()->geometry(), QRect(1280, 0, 512, 384));
+    EXPECT_EQ(desktop.Window()->geometry(), QRect(1280, 0, 512, 384));
+
+    setFactor(1.5);  // as the other tests expect it
+    EXPECT_EQ(events.Of(WM_DISPLAYCHANGE).size(), 2U);
+    EXPECT_EQ(desktop.Overlay()->geometry(), QRect(1280, 0, 683, 512));
 }
 
 TEST(ScaledCoverageWindow, OutlineInDevicePixelsOfTheProjector) {
