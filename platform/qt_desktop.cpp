@@ -20,6 +20,7 @@
 
 #include "app/window_messages.h"
 #include "platform/desktop_mouse_settings.h"
+#include "platform/device_pixels.h"
 #include "platform/document_types.h"
 #include "platform/key_codes.h"
 #include "platform/list_choice_dialog.h"
@@ -153,7 +154,7 @@ int QtDesktop::CreateMainWindow() {
         }
     });
     RefreshMetrics();
-    mainWindow_->setGeometry(ToQRect(Metrics().workArea).translated(PenOrigin()));
+    mainWindow_->setGeometry(OnPenScreen(Metrics().workArea));
     return 0;
 }
 
@@ -250,7 +251,7 @@ void QtDesktop::Activate() {
 
 void QtDesktop::MoveMainWindow(const DesktopRect& rect) {
     if (mainWindow_ != nullptr) {
-        mainWindow_->setGeometry(ToQRect(rect).translated(PenOrigin()));
+        mainWindow_->setGeometry(OnPenScreen(rect));
     }
 }
 
@@ -258,7 +259,8 @@ DesktopSize QtDesktop::MainClientSize() const {
     if (mainWindow_ == nullptr) {
         return {};
     }
-    const QSize size = mainWindow_->Client()->size();
+    const ClientArea* client = mainWindow_->Client();
+    const QSize size = LogicalToDeviceSize(client->size(), client->devicePixelRatioF());
     return {size.width(), size.height()};
 }
 
@@ -273,9 +275,10 @@ bool QtDesktop::MainClientOrigin(int& x, int& y) const {
     if (!originKnown_) {
         return false;
     }
-    // Relative to the pen screen, like every position the logic sees.
-    x = clientOrigin_.x() - penOrigin_.x();
-    y = clientOrigin_.y() - penOrigin_.y();
+    // Relative to the pen screen in its device pixels, like every position the logic sees.
+    const QPoint device = LogicalToDevice(clientOrigin_, penScale_);
+    x = device.x() - penScale_.origin.x();
+    y = device.y() - penScale_.origin.y();
     return true;
 }
 
@@ -294,7 +297,8 @@ void QtDesktop::Invalidate() {
 void QtDesktop::InvalidateRect(const DesktopRect& rect) {
     RunOnMain([this, rect] {
         if (mainWindow_ != nullptr) {
-            mainWindow_->Client()->update(ToQRect(rect));
+            ClientArea* client = mainWindow_->Client();
+            client->update(DeviceToLogicalCovering(ToQRect(rect), {QPoint(), client->devicePixelRatioF()}));
         }
     });
 }
@@ -333,7 +337,8 @@ int QtDesktop::CreateOverlayWindow(const DesktopRect& rect) {
             }
         });
     }
-    overlay_->setGeometry(ToQRect(rect).translated(PenOrigin()));
+    overlayRect_ = rect;
+    overlay_->setGeometry(OnPenScreen(rect));
     overlay_->hide();
     return 0;
 }
@@ -374,8 +379,9 @@ void QtDesktop::InvalidateOverlay() {
 }
 
 void QtDesktop::MoveOverlayWindow(const DesktopRect& rect) {
+    overlayRect_ = rect;
     if (overlay_ != nullptr) {
-        overlay_->setGeometry(ToQRect(rect).translated(PenOrigin()));
+        overlay_->setGeometry(OnPenScreen(rect));
     }
 }
 
@@ -691,7 +697,10 @@ void QtDesktop::PaintMainWindow(QPainter& painter, QSize client) {
     int originX = 0;
     int originY = 0;
     MainClientOrigin(originX, originY);  // refreshes the value other threads read
-    QtCanvas canvas(painter, client,
+    // The logic paints in device pixels: a pattern's edge lies on the pixel it computed.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const DevicePainting devicePixels(painter, ratio);
+    QtCanvas canvas(painter, LogicalToDeviceSize(client, ratio),
                     [this](QPainter& p, const QRect& r, ScreenKind s, PaintColour b) {
                         PaintScreen(p, r, s, b);
                     });
@@ -702,7 +711,9 @@ void QtDesktop::PaintOverlayWindow(QPainter& painter, QSize client) {
     if (events_ == nullptr) {
         return;
     }
-    QtCanvas canvas(painter, client,
+    const double ratio = painter.device()->devicePixelRatioF();
+    const DevicePainting devicePixels(painter, ratio);
+    QtCanvas canvas(painter, LogicalToDeviceSize(client, ratio),
                     [this](QPainter& p, const QRect& r, ScreenKind s, PaintColour b) {
                         PaintScreen(p, r, s, b);
                     });
@@ -716,6 +727,8 @@ void QtDesktop::WatchScreen(QScreen* screen) {
         return;
     }
     connect(screen, &QScreen::geometryChanged, this, &QtDesktop::OnScreensChanged);
+    // A new scale factor (Xft.dpi) changes the logical sizes while the device ones stay.
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, &QtDesktop::OnScreensChanged);
     connect(screen, &QScreen::availableGeometryChanged, this, [this, screen] {
         if (screen == penScreen_) OnWorkAreaChanged();
     });
@@ -724,38 +737,52 @@ void QtDesktop::WatchScreen(QScreen* screen) {
 void QtDesktop::ChoosePenScreen() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QScreen* primary = QGuiApplication::primaryScreen();
+    // Each monitor in its own device pixels: the window system's layout, which the pointer
+    // outputs address, whatever factor Qt scales a screen by.
     MonitorList monitors;
     for (const QScreen* screen : screens) {
-        monitors.push_back({screen->name().toStdString(), ToDesktopRect(screen->geometry()), screen == primary});
+        monitors.push_back({screen->name().toStdString(), ToDesktopRect(DeviceGeometry(screen)), screen == primary});
     }
     const std::optional<std::size_t> index = PenScreenIndex(monitors, penScreenName_);
     const PenArea area = index ? PenAreaOf(monitors, *index) : PenArea{};
-    if (index && (area != penArea_ || monitors != monitors_)) {
+    QScreen* chosen = index ? screens[static_cast<qsizetype>(*index)] : nullptr;
+    const ScreenScale scale = ScaleOf(chosen);
+    if (index && (area != penArea_ || monitors != monitors_ || scale.ratio != PenScale().ratio)) {
         std::string others;
         for (std::size_t i = 0; i < monitors.size(); ++i) {
             if (i != *index) others += "; " + DescribeMonitor(monitors[i]);
         }
-        qInfo("zorvanepen: pen screen %s%s", DescribeMonitor(monitors[*index]).c_str(), others.c_str());
+        qInfo("zorvanepen: pen screen %s, scaled by %.2f%s", DescribeMonitor(monitors[*index]).c_str(), scale.ratio,
+              others.c_str());
     }
-    penScreen_ = index ? screens[static_cast<qsizetype>(*index)] : nullptr;
+    penScreen_ = chosen;
     penArea_ = area;
     monitors_ = std::move(monitors);
     {
         std::lock_guard lock(originMutex_);
-        penOrigin_ = penScreen_ != nullptr ? penScreen_->geometry().topLeft() : QPoint();
+        penScale_ = scale;
     }
     if (penAreaListener_) penAreaListener_(penArea_);
 }
 
-QPoint QtDesktop::PenOrigin() const {
+ScreenScale QtDesktop::PenScale() const {
     std::lock_guard lock(originMutex_);
-    return penOrigin_;
+    return penScale_;
+}
+
+QRect QtDesktop::OnPenScreen(const DesktopRect& rect) const {
+    const ScreenScale scale = PenScale();
+    return DeviceToLogical(ToQRect(rect).translated(scale.origin), scale);
 }
 
 QRect QtDesktop::PenScreenGeometry() const {
     if (penScreen_ != nullptr) return penScreen_->geometry();
     const QScreen* primary = QGuiApplication::primaryScreen();
     return primary != nullptr ? primary->geometry() : QRect();
+}
+
+QRect QtDesktop::PenScreenDeviceGeometry() const {
+    return DeviceGeometry(penScreen_ != nullptr ? penScreen_.data() : QGuiApplication::primaryScreen());
 }
 
 void QtDesktop::SetPenAreaListener(std::function<void(const PenArea&)> listener) {
@@ -778,33 +805,36 @@ std::optional<std::string> QtDesktop::AskPenScreen(const MonitorList& monitors, 
 void QtDesktop::OnScreensChanged() {
     const MonitorList before = monitors_;
     const PenArea areaBefore = penArea_;
-    const QPoint originBefore = PenOrigin();
+    const ScreenScale scaleBefore = PenScale();
     ChoosePenScreen();
     RefreshMetrics();
     if (mainWindow_ == nullptr) {
         return;
     }
-    const QPoint shift = PenOrigin() - originBefore;
-    if (!shift.isNull() || penArea_.penScreen != areaBefore.penScreen) {
-        PlaceWindowsOnPenScreen(shift);
+    const ScreenScale scale = PenScale();
+    const bool rescaled = scale.ratio != scaleBefore.ratio;
+    if (scale.origin != scaleBefore.origin || penArea_.penScreen != areaBefore.penScreen || rescaled) {
+        PlaceWindowsOnPenScreen();
     }
-    if (MonitorLayoutChanged(before, monitors_) || penArea_ != areaBefore) {
+    // A new factor alone leaves every device size as it was; it is a display change all the same.
+    if (MonitorLayoutChanged(before, monitors_) || penArea_ != areaBefore || rescaled) {
         Deliver(WM_DISPLAYCHANGE, 0, 0);
     }
 }
 
-void QtDesktop::PlaceWindowsOnPenScreen(QPoint shift) {
+void QtDesktop::PlaceWindowsOnPenScreen() {
     if (mainWindow_ != nullptr) {
         // A maximised window is maximised on the screen it stands on: it goes over first.
         const Qt::WindowStates state = mainWindow_->windowState();
         applyingState_ = true;
         if (state.testFlag(Qt::WindowMaximized)) mainWindow_->setWindowState(state & ~Qt::WindowMaximized);
-        mainWindow_->setGeometry(ToQRect(Metrics().workArea).translated(PenOrigin()));
+        mainWindow_->setGeometry(OnPenScreen(Metrics().workArea));
         if (state.testFlag(Qt::WindowMaximized)) mainWindow_->setWindowState(state);
         applyingState_ = false;
     }
     if (overlay_ != nullptr) {
-        overlay_->setGeometry(overlay_->geometry().translated(shift));
+        // Its place on the pen screen stays; its logical rectangle follows the screen's.
+        overlay_->setGeometry(OnPenScreen(overlayRect_));
     }
 }
 
@@ -820,17 +850,23 @@ void QtDesktop::OnWorkAreaChanged() {
 void QtDesktop::RefreshMetrics() {
     DesktopMetrics metrics;
     QScreen* screen = penScreen_ != nullptr ? penScreen_.data() : QGuiApplication::primaryScreen();
+    const double ratio = ScaleOf(screen).ratio;
     if (screen != nullptr) {
-        const QRect geometry = screen->geometry();
-        metrics.screen = {geometry.width(), geometry.height()};
-        // Positions are relative to the pen screen, whose top-left is (0, 0) to the logic.
-        metrics.workArea = ToDesktopRect(screen->availableGeometry().translated(-geometry.topLeft()));
+        const QRect device = DeviceGeometry(screen);
+        metrics.screen = {device.width(), device.height()};
+        // Positions are relative to the pen screen, whose top-left is (0, 0) to the logic; a
+        // work area that rounds past the screen's edge ends there.
+        const QRect work = LogicalToDevice(screen->availableGeometry(), ScaleOf(screen)).translated(-device.topLeft());
+        metrics.workArea = ToDesktopRect(work & QRect(QPoint(), device.size()));
     }
     const QStyle* style = QApplication::style();
-    metrics.captionHeight = style != nullptr ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
-    metrics.borderWidth = style != nullptr ? style->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
-    metrics.menuHeight = mainWindow_ != nullptr ? mainWindow_->menuBar()->sizeHint().height()
-                                                : QFontMetrics(QApplication::font()).height() + 8;
+    const int caption = style != nullptr ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+    const int border = style != nullptr ? style->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const int menu = mainWindow_ != nullptr ? mainWindow_->menuBar()->sizeHint().height()
+                                            : QFontMetrics(QApplication::font()).height() + 8;
+    metrics.captionHeight = LogicalToDeviceLength(caption, ratio);
+    metrics.borderWidth = LogicalToDeviceLength(border, ratio);
+    metrics.menuHeight = LogicalToDeviceLength(menu, ratio);
     std::lock_guard lock(metricsMutex_);
     metrics_ = metrics;
 }
@@ -842,7 +878,7 @@ DesktopMetrics QtDesktop::Metrics() const {
 
 int QtDesktop::TextLineHeight() const {
     const QFont font = mainWindow_ != nullptr ? mainWindow_->font() : QApplication::font();
-    return QFontMetrics(font).height();
+    return LogicalToDeviceLength(QFontMetrics(font).height(), PenScale().ratio);
 }
 
 DesktopSize QtDesktop::MeasureText(const std::string& text) const {
@@ -850,7 +886,8 @@ DesktopSize QtDesktop::MeasureText(const std::string& text) const {
     const QRect box = QFontMetrics(font).boundingRect(
         QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
         QString::fromStdString(text));
-    return {box.width(), box.height()};
+    const QSize device = LogicalToDeviceSize(box.size(), PenScale().ratio);
+    return {device.width(), device.height()};
 }
 
 std::optional<MouseSettings> QtDesktop::ReadMouseSettings() const {

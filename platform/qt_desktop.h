@@ -21,6 +21,7 @@
 #include "app/desktop.h"
 #include "platform/desktop_mouse_settings.h"
 #include "platform/desktop_windows.h"
+#include "platform/device_pixels.h"
 #include "platform/main_thread_call.h"
 #include "platform/main_thread_queue.h"
 #include "platform/qt_canvas.h"
@@ -69,8 +70,10 @@ public:
     // pointer outputs map onto it). Main thread.
     void SetPenAreaListener(std::function<void(const PenArea&)> listener);
     PenArea CurrentPenArea() const { return penArea_; }
-    // The pen screen in the window system's coordinates. Main thread.
+    // The pen screen in Qt's logical coordinates. Main thread.
     QRect PenScreenGeometry() const;
+    // The pen screen in the window system's device pixels (its monitor's rectangle). Main thread.
+    QRect PenScreenDeviceGeometry() const;
     // The window that owns the coverage question (BoxOwner::CoverageWindow); while there is
     // none, that question goes over the main window. Main thread.
     void SetCoverageWindow(QWidget* window) { coverageWindow_ = window; }
@@ -182,8 +185,10 @@ private:
     // change (the windows follow the pen screen first).
     void OnScreensChanged();
     void ChoosePenScreen();
-    void PlaceWindowsOnPenScreen(QPoint shift);
-    QPoint PenOrigin() const;
+    void PlaceWindowsOnPenScreen();
+    ScreenScale PenScale() const;
+    // A rectangle of the logic (device pixels on the pen screen) as a window's logical geometry.
+    QRect OnPenScreen(const DesktopRect& rect) const;
     void OnWorkAreaChanged();
     void RunOnMain(std::function<void()> work);
     void ApplyState(Qt::WindowStates state);
@@ -216,7 +221,9 @@ private:
     std::string penScreenName_;  // the chosen monitor; empty: the primary
     MonitorList monitors_;
     PenArea penArea_;
-    QPoint penOrigin_;  // guarded by originMutex_: other threads map the client origin with it
+    // Guarded by originMutex_: other threads map the client origin with it.
+    ScreenScale penScale_;
+    DesktopRect overlayRect_;  // the overlay's place as the logic last gave it
     std::function<void(const PenArea&)> penAreaListener_;
     PenScreenAsker penScreenAsker_;
     int countdownTickMs_ = 1000;

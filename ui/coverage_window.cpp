@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include "platform/device_pixels.h"
+
 namespace zp {
 
 void PaintCoverage(QPainter& painter, const QRect& area, const QPolygon& outline) {
@@ -25,7 +27,10 @@ CoverageWindow::CoverageWindow(const QRect& desktop, const QPolygon& outline, QW
 
 void CoverageWindow::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    PaintCoverage(painter, rect(), outline_);
+    // The outline is in the pen screen's device pixels.
+    const double ratio = painter.device()->devicePixelRatioF();
+    const DevicePainting devicePixels(painter, ratio);
+    PaintCoverage(painter, QRect(QPoint(), LogicalToDeviceSize(size(), ratio)), outline_);
 }
 
 }  // namespace zp

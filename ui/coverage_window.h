@@ -22,8 +22,8 @@ class CoverageWindow final : public QWidget {
     Q_OBJECT
 
 public:
-    // `desktop`: the primary screen's geometry; `outline`: the camera frame's border in desktop
-    // coordinates (the primary screen's top-left is (0, 0)). `owner` keeps it above itself.
+    // `desktop`: the pen screen's (logical) geometry; `outline`: the camera frame's border in
+    // the pen screen's device pixels (its top-left is (0, 0)). `owner` keeps it above itself.
     CoverageWindow(const QRect& desktop, const QPolygon& outline, QWidget* owner);
 
     const QPolygon& Outline() const { return outline_; }

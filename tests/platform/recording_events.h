@@ -31,7 +31,12 @@ public:
             onPaint(canvas);
         }
     }
-    void PaintOverlay(Canvas& /*canvas*/) override { ++overlayPaints; }
+    void PaintOverlay(Canvas& canvas) override {
+        ++overlayPaints;
+        if (onPaintOverlay) {
+            onPaintOverlay(canvas);
+        }
+    }
 
     std::vector<Delivered> Of(std::uint32_t message) const {
         std::vector<Delivered> out;
@@ -46,6 +51,7 @@ public:
     std::vector<Delivered> delivered;
     std::function<bool(std::uint32_t, std::uintptr_t, std::intptr_t)> onHandle;
     std::function<void(Canvas&)> onPaint;
+    std::function<void(Canvas&)> onPaintOverlay;
     int paints = 0;
     int overlayPaints = 0;
     QThread* paintThread = nullptr;

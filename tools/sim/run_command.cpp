@@ -101,6 +101,7 @@ int RunFull(const std::vector<std::string>& args) {
         return kExitFailed;
     }
 
+    if (options->scale) UseScaleFactor(*options->scale);
     int qtArgc = 1;
     char qtName[] = "zorvanepen-sim";
     char* qtArgv[] = {qtName, nullptr};

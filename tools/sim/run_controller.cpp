@@ -5,6 +5,7 @@
 #include "app/app_runtime.h"
 #include "app/window_messages.h"
 #include "platform/qt_desktop.h"
+#include "workflows/mode_state.h"
 #include "workflows/pen_workflows.h"
 
 namespace zp::simtool {
@@ -42,6 +43,9 @@ void RunController::Tick() {
     if (t != lastTime_) {
         lastTime_ = t;
         lastChange_ = wall;
+    }
+    if (!toFirstWorkflow_ && parts_.runtime.App().Modes().mode.Load() >= ModeAutoAlign) {
+        toFirstWorkflow_ = std::chrono::duration<double>(wall - programStart_).count();
     }
     if (!quitAt_) {
         const double stalled = std::chrono::duration<double>(wall - lastChange_).count();

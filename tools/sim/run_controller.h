@@ -35,6 +35,11 @@ public:
     // The hot spot list as gain finding left it; the program empties it while shutting down.
     std::optional<HotSpotList> HotSpotsAtEnd() const { return hotSpotsAtEnd_; }
     const std::vector<std::string>& Notes() const { return notes_; }
+    // When the program started (before its QApplication), for the time to its first workflow.
+    void SetProgramStart(std::chrono::steady_clock::time_point start) { programStart_ = start; }
+    // Wall seconds from the program's start until it was first seen in a workflow (an alignment,
+    // gain finding or tracking); none when it never got there.
+    std::optional<double> SecondsToFirstWorkflow() const { return toFirstWorkflow_; }
     // Ends the run now, as at the end of the script (main thread; once).
     void EndNow() {
         if (!quitAt_) Quit();
@@ -56,6 +61,8 @@ private:
     std::optional<Clock::time_point> quitAt_;
     std::optional<int> modeAtEnd_;
     std::optional<HotSpotList> hotSpotsAtEnd_;
+    Clock::time_point programStart_ = Clock::now();
+    std::optional<double> toFirstWorkflow_;
     std::vector<std::string> notes_;
 };
 

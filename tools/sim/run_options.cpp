@@ -48,6 +48,16 @@ std::optional<RunOptions> ParseRunOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             options.duration = seconds;
+        } else if (a == "--scale") {
+            std::string text;
+            if (!value(text)) return std::nullopt;
+            char* end = nullptr;
+            const double factor = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(factor >= 0.25 && factor <= 8.0)) {
+                exitCode = Usage("--scale takes a factor from 0.25 to 8, e.g. 1.5");
+                return std::nullopt;
+            }
+            options.scale = factor;
         } else if (a == "--soak") {
             options.soak = true;
         } else if (a == "--gui") {

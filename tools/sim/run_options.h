@@ -21,6 +21,8 @@ struct RunOptions {
     // screen off-screen.
     std::optional<PenArea> penArea;
     std::string monitor;  // the pen screen by name (--gui); empty: the program's own choice
+    // --scale: Qt's scale factor for the program's screens (QT_SCALE_FACTOR); none: Qt's own.
+    std::optional<double> scale;
     // --duration: the run's length in simulated seconds, in place of the scenario's.
     std::optional<double> duration;
     // --soak: a long run keeps no per-move or per-frame records, so its memory is the program's.

@@ -33,6 +33,12 @@ int PublishRun(const RunOptions& options, const std::vector<SessionOutcome>& ses
         const RunOutcome& outcome = sessions[i].outcome;
         const std::string from = several ? "session " + std::to_string(i + 1) + ": " : "";
         for (const std::string& note : outcome.notes) std::printf("Note: %s%s\n", from.c_str(), note.c_str());
+        if (outcome.startupSeconds) {
+            std::printf("Note: %sin the first workflow %.2f s after the program's start\n", from.c_str(),
+                        *outcome.startupSeconds);
+        } else {
+            std::printf("Note: %sthe program never reached a workflow\n", from.c_str());
+        }
         runs.push_back({outcome.results, outcome.failures});
     }
     std::fputs(sim::FormatSessionsReport(runs).c_str(), stdout);
@@ -43,6 +49,10 @@ int PublishRun(const RunOptions& options, const std::vector<SessionOutcome>& ses
         std::ofstream out(options.report);
         nlohmann::json json = sim::SessionsReportJson(runs);
         for (std::size_t i = 0; i < sessions.size(); ++i) {
+            const auto& startup = sessions[i].outcome.startupSeconds;
+            const nlohmann::json seconds = startup ? nlohmann::json(*startup) : nlohmann::json();
+            if (several) json["sessions"][i]["startup_seconds"] = seconds;
+            if (i + 1 == sessions.size()) json["startup_seconds"] = seconds;
             const auto& x = sessions[i].outcome.xPointer;
             if (!x) continue;
             if (several) json["sessions"][i]["x_pointer_error_px"] = XPointerJson(*x);

@@ -21,6 +21,8 @@ struct RunOutcome {
     std::vector<std::string> notes;     // printed as "Note: ..." before the report
     // Where the X server's pointer went, when it was read back.
     std::optional<sim::PointerSummary> xPointer;
+    // Wall seconds from the program's start to its first workflow; none when it never got there.
+    std::optional<double> startupSeconds;
 };
 
 // One run of the program: the scenario's first, or a later session.

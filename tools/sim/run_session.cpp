@@ -61,6 +61,7 @@ sim::Scenario ScriptAfterStart(const sim::Scenario& session) {
 
 SessionOutcome RunSession(QApplication& qtApp, const RunOptions& options, const sim::Scenario& scenario,
                           const fs::path& dataFolder, const std::string& name, const std::string& screenshotFolder) {
+    const auto programStart = std::chrono::steady_clock::now();
     const cv::Size desktopSize(scenario.desktop.width, scenario.desktop.height);
     const sim::Scenario script = ScriptAfterStart(scenario);
     const sim::PenPath penPath(scenario.penPath, desktopSize);
@@ -130,7 +131,8 @@ SessionOutcome RunSession(QApplication& qtApp, const RunOptions& options, const 
                 // whole X screen unless a rectangle is given.
                 XPointerReadback::Placement placement;
                 if (options.penArea) placement.fixed = options.penArea->penScreen;
-                placement.followPenScreen = options.gui;
+                placement.penMonitor = options.gui;
+                placement.monitorName = options.monitor;
                 auto checked = std::make_unique<XPointerReadback>(std::move(xtest), xReadings, now, desktopSize,
                                                                   placement);
                 if (checked->Available()) {
@@ -189,6 +191,7 @@ SessionOutcome RunSession(QApplication& qtApp, const RunOptions& options, const 
             manualUser->Start();
         }
         controller = std::make_unique<RunController>(parts, now, end);
+        controller->SetProgramStart(programStart);
         controller->Start();
         presser->SetQuit([&controller] { controller->EndNow(); });
         if (!screenshotFolder.empty()) {
@@ -281,6 +284,7 @@ SessionOutcome RunSession(QApplication& qtApp, const RunOptions& options, const 
         notes.insert(notes.end(), screenshots->Problems().begin(), screenshots->Problems().end());
         notes.push_back(std::to_string(screenshots->Saved().size()) + " screenshot(s) in " + screenshotFolder);
     }
+    if (controller) outcome.startupSeconds = controller->SecondsToFirstWorkflow();
     outcome.results = std::move(results);
     return {std::move(outcome), penPath, recorder->Moves()};
 }

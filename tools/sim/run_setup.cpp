@@ -1,5 +1,6 @@
 #include "tools/sim/run_setup.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -87,6 +88,12 @@ std::optional<fs::path> PrepareDataFolder(const fs::path& programFolder, const s
         return std::nullopt;
     }
     return folder;
+}
+
+void UseScaleFactor(double factor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", factor);
+    setenv("QT_SCALE_FACTOR", text, 1);
 }
 
 // The off-screen platform's one screen, at the scenario's desktop size, without window frames.

@@ -15,6 +15,9 @@ namespace zp::simtool {
 std::optional<std::filesystem::path> PrepareDataFolder(const std::filesystem::path& programFolder,
                                                        const sim::Scenario& scenario, std::string& error);
 
+// Has Qt scale every screen by `factor` (QT_SCALE_FACTOR); before the QApplication exists.
+void UseScaleFactor(double factor);
+
 // Points Qt's off-screen platform at one screen of the scenario's desktop size (a file in folder).
 bool UseOffscreenScreen(const std::filesystem::path& folder, const sim::Scenario& scenario);
 

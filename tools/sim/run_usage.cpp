@@ -22,6 +22,8 @@ const char* RunUsage() {
            "                            screen, and the pointer is read back there\n"
            "  --monitor NAME            with --gui: that monitor is the pen screen, chosen as the\n"
            "                            program chooses (the primary one when none has the name)\n"
+           "  --scale FACTOR            run the program's screens scaled by FACTOR (Qt's\n"
+           "                            QT_SCALE_FACTOR, e.g. 1.5); it still works in device pixels\n"
            "  --screenshots DIR         save the program's screen as DIR/NN-NAME.png for each mode\n"
            "                            and workflow step it passes through\n"
            "  --duration SECONDS        the length of each run, in place of the scenario's\n"

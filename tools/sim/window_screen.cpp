@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/device_pixels.h"
 #include "platform/qt_desktop.h"
 
 namespace zp::simtool {
@@ -89,17 +90,23 @@ void WindowScreen::GrabNow() {
         // which would start (and after idling, end) pool threads on every grab.
         const cv::Mat bgra(window_.height(), window_.width(), CV_8UC4, window_.bits(),
                            static_cast<std::size_t>(window_.bytesPerLine()));
-        // Where the window stands on the pen screen, which the simulated camera looks at.
-        const QRect pen = desktop_->PenScreenGeometry();
-        const QPoint at = window->geometry().topLeft() - pen.topLeft();
+        // Where the window stands on the pen screen, which the simulated camera looks at, in
+        // the device pixels the picture has.
+        const QRect pen = desktop_->PenScreenDeviceGeometry();
+        const QPoint at = DeviceGeometryOfWindow(window).topLeft() - pen.topLeft();
         const cv::Rect placed(at.x(), at.y(), bgra.cols, bgra.rows);
         const cv::Rect target = placed & cv::Rect({0, 0}, size_);
+        // Qt rounds a scaled window's size (683 * 1.5 = 1024.5 -> 1025): a full-screen window's
+        // last pixel beyond the edge is cut off, not squeezed in.
+        const bool roundedOver = target.tl() == placed.tl() && placed.width - target.width <= 1 &&
+                                 placed.height - target.height <= 1;
         if (!pen.isEmpty() && cv::Size(pen.width(), pen.height()) != size_) {
-            // A pen screen of another size than the desktop (a real display under --gui, or its
-            // mode changed while running): the projector shows whatever mode it is given on the
-            // same screen, so the pen screen's pixels are scaled onto the desktop's.
+            // A pen screen of another size than the desktop (a real display under --gui, a
+            // scaled one, or its mode changed while running): the projector shows whatever mode
+            // it is given on the same screen, so the pen screen's pixels are scaled onto the
+            // desktop's.
             PlaceScaled(bgra, at, pen.size());
-        } else if (target != placed) {
+        } else if (target != placed && !roundedOver) {
             // A window reaching beyond the pen screen, or no pen screen known: it stands for the
             // whole desktop.
             cv::resize(bgra, scaled_, size_, 0, 0, cv::INTER_AREA);

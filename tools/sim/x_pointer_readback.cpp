@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tools/sim/x_screen_geometry.h"
+
 namespace zp::simtool {
 namespace {
 
@@ -42,11 +44,9 @@ XPointerReadback::XPointerReadback(std::unique_ptr<PointerOutput> sender,
 
 void XPointerReadback::SetPenArea(const PenArea& area) {
     std::lock_guard lock(mutex_);
-    if (placement_.fixed || !placement_.followPenScreen) return;
-    if (area.penScreen.width <= 0 || area.penScreen.height <= 0) return;
-    // Moves sent before the change are read back where they were sent.
+    if (placement_.fixed || !placement_.penMonitor) return;
+    // A move sent before the change is read back before the program's output changes.
     ReadPendingLocked();
-    area_ = area.penScreen;
     if (sender_ != nullptr) sender_->SetPenArea(area);
 }
 
@@ -97,9 +97,16 @@ void XPointerReadback::ReadPendingLocked() {
     if (!XQueryPointer(c.display, c.root, &root, &child, &rootX, &rootY, &windowX, &windowY, &buttons)) {
         return;  // the pointer is on another screen: nothing to compare
     }
-    if (area_.width <= 0 || area_.height <= 0) return;
-    const cv::Point2d pixel(static_cast<double>(rootX - area_.x) * desktop_.width / area_.width,
-                            static_cast<double>(rootY - area_.y) * desktop_.height / area_.height);
+    PixelRect area = area_;
+    if (placement_.penMonitor && !placement_.fixed) {
+        const std::optional<PixelRect> monitor = PenMonitorOnX(c.display, placement_.monitorName);
+        if (!monitor) return;
+        area = *monitor;
+    }
+    if (area.width <= 0 || area.height <= 0) return;
+    // The monitor shows the desktop whatever its mode or the program's scale factor.
+    const cv::Point2d pixel(static_cast<double>(rootX - area.x) * desktop_.width / area.width,
+                            static_cast<double>(rootY - area.y) * desktop_.height / area.height);
     readings_->RecordMove(time, pixel);
 }
 

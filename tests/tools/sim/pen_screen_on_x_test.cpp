@@ -2,7 +2,10 @@
 // a desktop of two monitors (RandR monitors of one Xvfb screen: a 1920 x 1080 panel, the
 // primary, and a 1024 x 768 projector right of it) where the chosen monitor receives the
 // program's windows and the X pointer; and two outputs of X.Org's dummy driver whose modes change
-// while the program tracks, where the pointer follows the projector's new geometry.
+// while the program tracks, where the pointer follows the projector's new geometry. Then the
+// same on screens Qt scales (QT_SCALE_FACTOR 1, 1.5 and 2 on an Xvfb screen of the desktop's
+// size times the factor; two dummy outputs scaled 1 and 2 by QT_SCREEN_SCALE_FACTORS): the run
+// reads the pointer back against the X server's own monitor geometry.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -174,6 +177,7 @@ protected:
 
     void TearDown() override {
         if (keeper_ != nullptr) XCloseDisplay(keeper_);
+        ::unsetenv("QT_SCREEN_SCALE_FACTORS");
     }
 
     // default.json paced by the program, with the test's own changes.
@@ -558,6 +562,92 @@ TEST_F(PenScreenOnX, ResolutionChangeWhileTrackingMovesThePointerMapping) {
                 x["mean"].get<double>(), x["p95"].get<double>(), x["max"].get<double>());
     EXPECT_GT(x["measured"].get<int>(), 300);
     EXPECT_LE(x["p95"].get<double>(), 3.0) << stdout_;
+}
+
+// The lit corner grid points of default.json (80 pixels in from the edges of 1024 x 768) on a
+// monitor at `monitor` whose pixels are the desktop's times `scale`; for each, whether a sample
+// came within 12 desktop pixels of it.
+std::vector<bool> CornersReached(const std::vector<cv::Point>& samples, const cv::Rect& monitor, double scale) {
+    const cv::Point2d corners[] = {{80, 80}, {944, 80}, {80, 688}, {944, 688}};
+    std::vector<bool> reached(4, false);
+    for (const cv::Point& p : samples) {
+        const cv::Point2d desktop((p.x - monitor.x) / scale, (p.y - monitor.y) / scale);
+        for (int i = 0; i < 4; ++i) reached[i] = reached[i] || cv::norm(desktop - corners[i]) <= 12.0;
+    }
+    return reached;
+}
+
+// The report's seconds from the program's start to its first workflow.
+double StartupSeconds(const fs::path& report) {
+    const nlohmann::json json = nlohmann::json::parse(ReadText(report), nullptr, false);
+    if (!json.is_object() || !json.contains("startup_seconds") || !json["startup_seconds"].is_number()) return -1.0;
+    return json["startup_seconds"].get<double>();
+}
+
+class ScaledPenScreenOnX : public PenScreenOnX, public ::testing::WithParamInterface<double> {};
+
+// The X screen is the desktop's size times Qt's factor, so the program's logical screen is the
+// desktop's size and its device screen the X screen: a program that took logical pixels for X
+// pixels would stay in the top-left 1 / factor of the screen.
+TEST_P(ScaledPenScreenOnX, PointerFollowsThePenOverTheWholeScaledScreen) {
+    const double factor = GetParam();
+    const cv::Size screen(static_cast<int>(std::lround(1024 * factor)), static_cast<int>(std::lround(768 * factor)));
+    Start(std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24");
+    if (IsSkipped()) return;
+    const fs::path report = out_ / "report.json";
+    std::vector<cv::Point> samples;
+    const std::optional<cv::Point> start = XdotoolPointer();
+    ASSERT_TRUE(start.has_value());
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%g", factor);
+    const int code = Run({DefaultScenario().string(), "--gui", "--scale", scale, "--pointer", "xtest", "--report",
+                          report.string()},
+                         [&] {
+                             if (auto p = XdotoolPointer()) samples.push_back(*p);
+                         });
+    EXPECT_EQ(code, 0) << stdout_ << stderr_;
+    std::ofstream(out_ / "stdout.txt") << stdout_;
+    ExpectXPointerWithinTheScenarioBounds(report);
+    const cv::Rect whole({0, 0}, screen);
+    for (const cv::Point& p : samples) EXPECT_TRUE(whole.contains(p)) << p;
+    const std::vector<bool> reached = CornersReached(samples, whole, factor);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(reached[i]) << "corner " << i << " of the grid not reached at " << factor;
+    EXPECT_GT(StartupSeconds(report), 0.0) << stdout_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledPenScreenOnX, ::testing::Values(1.0, 1.5, 2.0),
+                         [](const ::testing::TestParamInfo<double>& factor) {
+                             return "Factor" + std::to_string(static_cast<int>(std::lround(factor.param * 100)));
+                         });
+
+// Two outputs of X.Org's dummy driver side by side, Qt scaling the panel by 1 and the projector
+// by 2: the projector's 1024 x 768 pixels are 512 x 384 logical ones at logical (1920, 0).
+TEST_F(PenScreenOnX, ProjectorScaledOtherwiseThanThePanelTakesThePointer) {
+    StartDummyXorg();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(Xrandr("--output DUMMY0 --mode 1920x1080 --pos 0x0 --primary"));
+    ASSERT_TRUE(Xrandr("--addmode DUMMY1 1024x768"));
+    ASSERT_TRUE(Xrandr("--output DUMMY1 --mode 1024x768 --pos 1920x0"));
+    std::ofstream(out_ / "monitors.txt") << Monitors();
+    ::setenv("QT_SCREEN_SCALE_FACTORS", "DUMMY0=1;DUMMY1=2", 1);
+    const cv::Rect projector(1920, 0, 1024, 768);
+    const fs::path report = out_ / "report.json";
+    std::vector<cv::Point> samples;
+    const int code = Run({DefaultScenario().string(), "--gui", "--monitor", "DUMMY1", "--pointer", "xtest", "--report",
+                          report.string()},
+                         [&] {
+                             if (auto p = XdotoolPointer()) samples.push_back(*p);
+                         });
+    EXPECT_EQ(code, 0) << stdout_ << stderr_;
+    std::ofstream(out_ / "stderr.txt") << stderr_;
+    ExpectXPointerWithinTheScenarioBounds(report);
+    int nearPen = 0;
+    for (const cv::Point& p : samples) {
+        if (projector.contains(p) && DistanceToLitPen(cv::Point2d(p - projector.tl())) <= 12.0) ++nearPen;
+    }
+    EXPECT_GE(nearPen, 20);
+    const std::vector<bool> reached = CornersReached(samples, projector, 1.0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(reached[i]) << "corner " << i << " of the grid not reached";
 }
 
 }  // namespace
