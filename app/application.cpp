@@ -182,7 +182,7 @@ void Application::ContinueAfterFirstFrame() {
         TrayCreation creation = desktop_.CreateTrayIcon(ProductName());
         if (creation.impossible) {
             creation.icon.reset();
-            messages_.ShowWarning(kMsgTrayImpossible);
+            WarnNoTrayHost();
         }
         trayOwner_ = std::move(creation.icon);
         tray_.store(trayOwner_.get(), std::memory_order_release);
@@ -209,9 +209,9 @@ void Application::OnTrayWaitTick() {
     }
 }
 
-// No tray host came up in the first seconds: the session has none. The icon stays ready for a
-// host that comes later; without one the window minimizes to the taskbar. The user is told once
-// per desktop, not at every start.
+// No tray icon can be made, or no tray host came up in the first seconds: the session has none.
+// An icon made stays ready for a host that comes later; without one the window minimizes to the
+// taskbar. The user is told once per desktop, not at every start.
 void Application::WarnNoTrayHost() {
     const std::string desktop = CurrentDesktopName();
     if (TrayNoticeShown(kTrayNoticeFileName, desktop)) return;

@@ -178,17 +178,21 @@ TEST_F(Startup, ATaskbarThatComesUpEndsTheCheckEarly) {
 }
 
 // A desktop without a tray is told once; the next start on it is quiet, another desktop is told.
-TEST_F(Startup, NoTrayHostIsToldOncePerDesktop) {
+// The same holds where no icon can be made at all.
+TEST_F(Startup, NoTrayIsToldOncePerDesktop) {
     const char* before = std::getenv("XDG_CURRENT_DESKTOP");
     const std::string saved = before != nullptr ? before : "";
     struct StartCase {
         const char* desktop;
+        bool impossible;
         bool warned;
     };
-    const StartCase starts[] = {{"GNOME", true}, {"GNOME", false}, {"XFCE", true}, {"GNOME", false}};
+    const StartCase starts[] = {{"GNOME", false, true}, {"GNOME", false, false}, {"XFCE", false, true},
+                                {"GNOME", true, false}, {"LXQt", true, true},    {"LXQt", false, false}};
     for (const StartCase& start : starts) {
         setenv("XDG_CURRENT_DESKTOP", start.desktop, 1);
         messages_.Clear();
+        desktop_.trayImpossible = start.impossible;
         auto tray = std::make_unique<FakeTrayIcon>();
         tray->shown = false;
         tray->hostPresent = false;
@@ -196,7 +200,7 @@ TEST_F(Startup, NoTrayHostIsToldOncePerDesktop) {
         StartRunning();
         for (int tick = 0; tick <= 20; ++tick) app_->Procedure().Handle(WM_TIMER, TrayWaitTimerId, 0);
         const bool warned = messages_.All() == std::vector<Shown>{{"warning", 10005, ""}};
-        EXPECT_EQ(warned, start.warned) << start.desktop;
+        EXPECT_EQ(warned, start.warned) << start.desktop << (start.impossible ? " (no icon possible)" : "");
         app_->Shutdown();
         app_.reset();
         desktop_.TakePosted();
