@@ -271,6 +271,10 @@ void Application::Shutdown() {
         desktop_.KillTimer(trayWaitTimerId_);
         trayWaitTimerId_ = 0;
     }
+    if (sensorWaitTimerId_ != 0) {
+        desktop_.KillTimer(sensorWaitTimerId_);
+        sensorWaitTimerId_ = 0;
+    }
 
     if (mainWindowCreated_) {
         desktop_.DestroyMainWindow();
@@ -298,9 +302,7 @@ void Application::QuitOnRequest() {
 
 void Application::OnGraphNotify() {
     if (shutDown_ || !sensor_.IsSensorLost()) return;
-    messages_.ShowFatal(kMsgSensorDisconnected);
-    Shutdown();
-    desktop_.PostQuit(0);
+    WaitForSensor();
 }
 
 void Application::OnEndSession(uintptr_t wParam, intptr_t lParam) {

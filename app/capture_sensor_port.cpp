@@ -33,6 +33,18 @@ bool CaptureSensorPort::BuildGraph(FrameSink& sink) {
     return capture_.BuildGraph(this, &sink, kFrameWidth, kFrameHeight);
 }
 
+bool CaptureSensorPort::Reconnect(FrameSink& sink) {
+    // The camera the start-up check accepted, known by its VID/PID: its name was judged then.
+    const SensorIdentity identity = capture_.Identity();
+    if (identity.vidPid.empty() || capture_.OpenSensor(identity, true) != kSensorReady) return false;
+    if (!BuildGraph(sink)) {
+        capture_.TeardownGraph();
+        return false;
+    }
+    capture_.ApplySensorInit(param_);
+    return true;
+}
+
 void CaptureSensorPort::Stop() {
     if (capture_.CaptureDeviceBound() && capture_.State() == kGraphRunning) {
         capture_.StopGraph();

@@ -40,6 +40,8 @@ public:
     std::string ErrorText() const override { return capture_.ErrorText(); }
     void Stop() override;
     bool IsSensorLost() override { return capture_.IsSensorLost(); }
+    bool Reconnect(FrameSink& sink) override;
+    void ApplyStageSet(const StageSet& set) override { capture_.ApplyStageSet(set); }
     void ApplyInitialSettings() override { capture_.ApplySensorInit(param_); }
     int32_t TickResponseMonitor() override;
     void ResetResponseMonitor() override { monitorResetPending_.store(true, std::memory_order_release); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/frame_sink.h"
+#include "settings/records.h"
 #include "vision/bitmap_header.h"
 
 namespace zp {
@@ -26,6 +27,11 @@ public:
     virtual void Stop() = 0;
     // Main thread, on the graph notification: true when the sensor was removed.
     virtual bool IsSensorLost() = 0;
+    // Main thread, after Stop: when the same sensor is there again, binds it, builds and runs
+    // the capture graph to the sink and gives it the initial settings; false while it is not.
+    virtual bool Reconnect(FrameSink& /*sink*/) { return false; }
+    // Main thread, frames held: the stage set tracking runs with, for a sensor that came back.
+    virtual void ApplyStageSet(const StageSet& /*set*/) {}
 
     // Capture thread.
     virtual void ApplyInitialSettings() = 0;

@@ -71,6 +71,9 @@ public:
     // The camera is pulled out: streaming ends with one removal event.
     void Unplug();
     bool Unplugged() const { return unplugged_.load(); }
+    // The camera is plugged in again: it is listed and opens afresh; devices opened before
+    // stay dead.
+    void Replug();
 
     // For the devices.
     ScriptedCameraScript& Script() { return script_; }
@@ -89,6 +92,7 @@ private:
     std::atomic<int32_t> timesStarted_{0};
     std::atomic<int32_t> streamingCount_{0};
     std::atomic<bool> unplugged_{false};
+    std::atomic<int32_t> plugGeneration_{0};  // counts replugs
     std::condition_variable unplugSignal_;
 };
 

@@ -62,6 +62,8 @@ public:
     // The name the device carrying the VID/PID text reported at the last OpenSensor; empty when
     // none was found.
     const std::string& FoundName() const { return foundName_; }
+    // The sensor the last OpenSensor looked for.
+    const SensorIdentity& Identity() const { return identity_; }
     // The camera stack the sensor is looked for in.
     DeviceBackend& Backend() { return backend_; }
     bool BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32_t width, int32_t height);

@@ -106,6 +106,13 @@ public:
     std::string ErrorText() const override { return "0x80004005\nno sensor"; }
     void Stop() override { ++stops; }
     bool IsSensorLost() override { return lost; }
+    bool Reconnect(FrameSink& sink) override {
+        ++reconnectTries;
+        if (!present) return false;
+        sink_ = &sink;
+        return true;
+    }
+    void ApplyStageSet(const StageSet& set) override { stageSets.push_back(set); }
     void ApplyInitialSettings() override { ++initialSettings; }
     int32_t TickResponseMonitor() override { return verdict.load(); }
     void OnMediaType(const BitmapInfoHeader&) override { ++mediaTypes; }
@@ -118,6 +125,9 @@ public:
     std::atomic<bool> receiverRequired{true};
     bool buildOk = true;
     bool lost = false;
+    bool present = true;  // a Reconnect finds the sensor
+    int reconnectTries = 0;
+    std::vector<StageSet> stageSets;
     std::atomic<int32_t> verdict{0};
     std::atomic<int> stops{0};
     std::atomic<int> initialSettings{0};
