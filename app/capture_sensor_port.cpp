@@ -19,7 +19,10 @@ CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
       param_(param),
       messages_(messages),
       paths_(std::move(paths)),
-      monitor_(std::move(monitorClock)) {}
+      monitor_(std::move(monitorClock)) {
+    // The data folder is the current folder.
+    capture_.SetControlSnapshotFile(kControlSnapshotFileName);
+}
 
 CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
@@ -48,9 +51,14 @@ bool CaptureSensorPort::Reconnect(FrameSink& sink) {
 void CaptureSensorPort::Stop() {
     if (capture_.CaptureDeviceBound() && capture_.State() == kGraphRunning) {
         capture_.StopGraph();
-        // The sensor is left with its image properties at their minimum, as it was found.
-        capture_.ResetControls(false);
+        if (!capture_.KeepsControlsAsFound()) {
+            // The dedicated sensor is left with its image properties at their minimum.
+            capture_.ResetControls(false);
+        }
     }
+    // Any other camera gets back the settings it had when the program found it (a camera that
+    // was pulled out has lost them anyway).
+    capture_.RestoreControlsAsFound();
     capture_.TeardownGraph();
 }
 

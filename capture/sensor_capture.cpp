@@ -166,6 +166,7 @@ bool SensorCapture::BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32
     }
     state_ = kGraphBuilt;
 
+    KeepControlsAsFound();
     ReadControlRanges();
     ResetControls(true);
     bool running = RunGraph();
@@ -276,6 +277,38 @@ void SensorCapture::TeardownGraph() {
     height_ = 0;
     sink_ = nullptr;
     state_ = kGraphIdle;
+}
+
+bool SensorCapture::IsDedicatedSensor() {
+    int32_t value = 0;
+    uint32_t capabilities = 0;
+    return channelOpen_ && device_->GetExtensionControl(1, value, capabilities);
+}
+
+void SensorCapture::KeepControlsAsFound() {
+    if (snapshotFile_.empty() || !device_ || snapshotTaken_ || IsDedicatedSensor()) return;
+    if (std::optional<ControlSnapshot> left = ReadControlSnapshot(snapshotFile_);
+        left && left->camera == identity_.vidPid) {
+        // The last run ended without giving them back: these, not what it left, are the user's.
+        device_->WriteControls(left->controls);
+        snapshot_ = std::move(*left);
+        snapshotTaken_ = true;
+        return;
+    }
+    ControlSnapshot found{identity_.vidPid, {}};
+    if (!device_->ReadAllControls(found.controls)) return;
+    // Given back at the end even when the file cannot be written; only a crash then loses them.
+    WriteControlSnapshot(snapshotFile_, found);
+    snapshot_ = std::move(found);
+    snapshotTaken_ = true;
+}
+
+void SensorCapture::RestoreControlsAsFound() {
+    if (!snapshotTaken_) return;
+    snapshotTaken_ = false;
+    if (device_) device_->WriteControls(snapshot_.controls);
+    std::error_code ignored;
+    std::filesystem::remove(snapshotFile_, ignored);
 }
 
 void SensorCapture::OnDeviceEvent(const DeviceEvent& event) {

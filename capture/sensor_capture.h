@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/companion_graph.h"
+#include "capture/control_snapshot.h"
 #include "capture/control_table.h"
 #include "capture/device_backend.h"
 #include "capture/frame_renderer.h"
@@ -89,6 +90,15 @@ public:
     // cannot be opened: its path (LastResult() holds the error number); empty otherwise.
     const std::string& UnopenableDevice() const { return unopenablePath_; }
 
+    // Where the camera's own settings are kept while the program holds it; empty (the default):
+    // not kept. The dedicated sensor, known by its vendor extension unit, is never kept: the
+    // program's reset is what it is left with.
+    void SetControlSnapshotFile(std::filesystem::path file) { snapshotFile_ = std::move(file); }
+    // True while settings found at the graph build wait to be given back.
+    bool KeepsControlsAsFound() const { return snapshotTaken_; }
+    // Gives the camera the settings it had when the program found it and forgets them.
+    void RestoreControlsAsFound();
+
     // Sensor controls.
     void ReadControlRanges();
     // Image properties to their minimum, and at build time camera controls to their default.
@@ -138,6 +148,10 @@ private:
     void TeardownCompanion();
     void OnDeviceEvent(const DeviceEvent& event);
     void CloseControlChannel();
+    // At the graph build, before the program's first write: the camera's own settings, or those
+    // a run that ended without giving them back left in the file.
+    void KeepControlsAsFound();
+    bool IsDedicatedSensor();
 
     DeviceBackend& backend_;
     std::unique_ptr<VideoDevice> device_;       // the sensor, bound by OpenSensor
@@ -163,6 +177,9 @@ private:
     bool channelOpen_ = false;
     std::chrono::milliseconds settleDelay_{300};
     std::atomic<int32_t> frameRate_{kRequestedFrameRate};
+    std::filesystem::path snapshotFile_;
+    ControlSnapshot snapshot_;
+    bool snapshotTaken_ = false;
 
     // Graph events come from the backend's threads and are read on the main thread.
     std::mutex eventLock_;
