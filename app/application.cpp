@@ -92,6 +92,7 @@ bool Application::CreateMainWindow() {
         return false;
     }
     graphBuilt_ = true;
+    StartStallWatch();
     modes_.mode = ModeStarting;
 
     // A hot key another program holds is simply not available.
@@ -258,6 +259,7 @@ void Application::Shutdown() {
     // stopped, so the stop cannot wait forever on it. The graph stops before the tray icon goes,
     // because the frame dispatcher may still be using the icon until then.
     desktop_.CancelWaits();
+    StopStallWatch();
     sensor_.Stop();
     graphBuilt_ = false;
     tray_.store(nullptr, std::memory_order_release);

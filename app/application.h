@@ -129,6 +129,8 @@ public:
     // capture runs again and the program returns to the mode it was in.
     void OnSensorWaitTick();
     bool WaitingForSensor() const { return sensorWaitTimerId_ != 0; }
+    // StallTimerId: a camera that has stopped sending frames is handled as removed.
+    void OnStallTick();
 
     // ---- Mode machine (main thread unless said otherwise) ------------------------------------
     bool IsBusy() const;  // any thread
@@ -279,6 +281,9 @@ private:
     bool shutDown_ = false;
     uint32_t sensorWaitTimerId_ = 0;    // 0 while the sensor is there
     int32_t modeBeforeRemoval_ = 0;     // the mode to return to when it is back
+    uint32_t stallTimerId_ = 0;         // 0 while capture does not run
+    void StartStallWatch();
+    void StopStallWatch();
 };
 
 }  // namespace zp

@@ -30,6 +30,11 @@ public:
     // Main thread, after Stop: when the same sensor is there again, binds it, builds and runs
     // the capture graph to the sink and gives it the initial settings; false while it is not.
     virtual bool Reconnect(FrameSink& /*sink*/) { return false; }
+    // Main thread, every half second while capture runs: true when the camera has sent nothing
+    // for so long, even after its stream was restarted, that it counts as removed.
+    virtual bool CheckStall() { return false; }
+    // Capture thread: the frame begun with TickResponseMonitor has been handled.
+    virtual void NoteFrameHandled() {}
     // Main thread, frames held: the stage set tracking runs with, for a sensor that came back.
     virtual void ApplyStageSet(const StageSet& /*set*/) {}
 

@@ -20,6 +20,7 @@ void Application::WaitForSensor() {
     workflows_.PointerReleaseButtons();
     ClearSettleState();
     desktop_.HideOverlay();
+    StopStallWatch();
     sensor_.Stop();
     graphBuilt_ = false;
     mouseGuard_.Restore(desktop_);
@@ -40,6 +41,7 @@ void Application::OnSensorWaitTick() {
     desktop_.KillTimer(sensorWaitTimerId_);
     sensorWaitTimerId_ = 0;
     graphBuilt_ = true;
+    StartStallWatch();
 
     const int32_t mode = modeBeforeRemoval_;
     if (mode <= ModeInitialized) {
@@ -56,6 +58,21 @@ void Application::OnSensorWaitTick() {
     }
     modes_.mode = ModeInitialized;
     EnterMode(mode);
+}
+
+void Application::OnStallTick() {
+    if (shutDown_ || WaitingForSensor() || !graphBuilt_) return;
+    if (sensor_.CheckStall()) WaitForSensor();
+}
+
+void Application::StartStallWatch() {
+    if (stallTimerId_ == 0 && desktop_.SetTimer(StallTimerId, StallCheckPeriodMs)) stallTimerId_ = StallTimerId;
+}
+
+void Application::StopStallWatch() {
+    if (stallTimerId_ == 0) return;
+    desktop_.KillTimer(stallTimerId_);
+    stallTimerId_ = 0;
 }
 
 }  // namespace zp

@@ -91,6 +91,9 @@ inline constexpr uint32_t TrayWaitPeriodMs = 1000;
 // While the sensor is away: how often the program looks for it.
 inline constexpr uint32_t SensorWaitTimerId = 1128;
 inline constexpr uint32_t SensorWaitPeriodMs = 1000;
+// While capture runs: how often the program checks that frames still come.
+inline constexpr uint32_t StallTimerId = 1129;
+inline constexpr uint32_t StallCheckPeriodMs = 500;
 
 // ---- Virtual keys --------------------------------------------------------------------------
 inline constexpr uint32_t VK_RETURN = 0x0D;

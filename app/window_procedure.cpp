@@ -246,6 +246,8 @@ void WindowProcedure::OnTimer(uint32_t timerId) {
         app_.OnTrayWaitTick();
     } else if (timerId == SensorWaitTimerId) {
         app_.OnSensorWaitTick();
+    } else if (timerId == StallTimerId) {
+        app_.OnStallTick();
     }
 }
 

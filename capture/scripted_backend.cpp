@@ -209,7 +209,7 @@ private:
             interval = camera_->script_.frameInterval;
         }
         std::vector<uint8_t> buffer(frame.size());
-        for (int32_t delivered = 0; limit < 0 || delivered < limit; ++delivered) {
+        for (int32_t delivered = 0; limit < 0 || delivered < limit;) {
             {
                 std::unique_lock<std::mutex> guard(camera_->lock);
                 camera_->unplugSignal_.wait_for(guard, interval,
@@ -221,10 +221,12 @@ private:
                     break;
                 }
             }
+            if (camera_->stalled_.load()) continue;
             // A fresh copy each time, so a sink that scribbles on a frame cannot change the next.
             buffer = frame;
             onFrame(buffer.data(), buffer.size());
             camera_->framesDelivered_ += 1;
+            ++delivered;
         }
         if (Gone()) {
             ReportRemoval();
