@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "app/device_arrival_relay.h"
 #include "tests/app/app_harness.h"
 
 namespace zp::testing {
@@ -350,6 +352,34 @@ TEST_F(Exit, SensorRemovalWaitsForTheSensorAndItsReturnResumesTheMode) {
         desktop_.TakePosted();
         desktop_.quitCode = -1;
     }
+}
+
+// The device manager's word that a video device appeared reaches the main thread and brings
+// the waiting program back at once, without waiting for its next look.
+TEST_F(Exit, AnArrivingVideoDeviceEndsTheWaitAtOnce) {
+    class DrivenMonitor final : public DeviceArrivalMonitor {
+    public:
+        bool Start(OnAdded onAdded) override {
+            added = std::move(onAdded);
+            return true;
+        }
+        void Stop() override { added = nullptr; }
+        OnAdded added;
+    } monitor;
+    StartRunning();
+    ASSERT_TRUE(RelayDeviceArrivals(monitor, desktop_));
+    sensor_.lost = true;
+    sensor_.present = false;
+    app_->Procedure().Handle(MsgGraphNotify, 0, 0);
+    sensor_.lost = false;
+    ASSERT_TRUE(app_->WaitingForSensor());
+    sensor_.present = true;
+    const int tries = sensor_.reconnectTries;
+    std::thread([&] { monitor.added("/dev/video4"); }).join();  // the monitor's own thread
+    EXPECT_EQ(sensor_.reconnectTries, tries);                    // nothing on that thread
+    Pump();
+    EXPECT_EQ(sensor_.reconnectTries, tries + 1);
+    EXPECT_FALSE(app_->WaitingForSensor());
 }
 
 TEST_F(Exit, ExitWorksWhileWaitingForTheSensor) {
