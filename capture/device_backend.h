@@ -136,6 +136,9 @@ public:
     // Selects a capture format and asks for the given frame rate (0: the device's own rate).
     // A refused rate is not an error; a refused format is.
     virtual int32_t SetFormat(const FormatCapability& format, int32_t framesPerSecond) = 0;
+    // The frame rate the device runs at after SetFormat, as it answers when asked (whole frames
+    // a second); 0 when it does not tell.
+    virtual int32_t GrantedFrameRate() { return 0; }
     // Allocates the buffers and the conversion to BGR24 and tells the size frames will have.
     virtual int32_t PrepareStreaming(DeliveredFormat& delivered) = 0;
     // Starts the streaming thread, which calls onFrame for every frame until StopStreaming.

@@ -208,7 +208,9 @@ bool SensorCapture::ChooseFormat(int32_t width, int32_t height) {
         const int32_t rate = fastest != nullptr ? fastest->maxFramesPerSecond : kRequestedFrameRate;
         // The answer is kept but does not stop the build.
         lastResult_ = device_->SetFormat(cap, rate);
-        frameRate_.store(rate, std::memory_order_release);
+        // A camera may grant less than asked: the rate it runs at is the one frames are judged by.
+        const int32_t granted = device_->GrantedFrameRate();
+        frameRate_.store(granted > 0 ? granted : rate, std::memory_order_release);
         width_ = width;
         height_ = height;
         subtypeIndex_ = static_cast<int32_t>(cap.format);

@@ -81,8 +81,8 @@ public:
     int32_t LastResult() const { return lastResult_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // The frame rate asked of the camera at the last graph build (any thread; before a build,
-    // the standard rate).
+    // The frame rate the camera granted at the last graph build, or the one asked when it does
+    // not tell (any thread; before a build, the standard rate).
     int32_t FrameRate() const { return frameRate_.load(std::memory_order_acquire); }
     bool HasCompanion() const { return companionCount_ > 0; }
     bool CaptureDeviceBound() const { return device_ != nullptr; }

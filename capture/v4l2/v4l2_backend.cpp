@@ -172,6 +172,15 @@ public:
         return kBackendOk;
     }
 
+    int32_t GrantedFrameRate() override {
+        v4l2_streamparm parameters{};
+        parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (calls_.Ioctl(fd_, VIDIOC_G_PARM, &parameters) != 0) return 0;
+        const v4l2_fract& interval = parameters.parm.capture.timeperframe;
+        if (interval.numerator == 0 || interval.denominator == 0) return 0;
+        return static_cast<int32_t>((interval.denominator + interval.numerator / 2) / interval.numerator);
+    }
+
     int32_t PrepareStreaming(DeliveredFormat& delivered) override {
         if (streaming_) return EBUSY;
         if (fourcc_ == 0) {

@@ -352,6 +352,17 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
     case VIDIOC_S_PARM: {
         auto* p = static_cast<v4l2_streamparm*>(arg);
         if (sensor) rateDenominator_ = p->parm.capture.timeperframe.denominator;
+        // As a driver does: the nearest rate it can give, written back into the request.
+        if (grantedRate != 0) {
+            p->parm.capture.timeperframe.numerator = 1;
+            p->parm.capture.timeperframe.denominator = grantedRate;
+        }
+        return 0;
+    }
+    case VIDIOC_G_PARM: {
+        auto* p = static_cast<v4l2_streamparm*>(arg);
+        p->parm.capture.timeperframe.numerator = 1;
+        p->parm.capture.timeperframe.denominator = grantedRate != 0 ? grantedRate : rateDenominator_;
         return 0;
     }
     case VIDIOC_REQBUFS: {
