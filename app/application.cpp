@@ -86,8 +86,19 @@ bool Application::CreateMainWindow() {
     desktop_.ShowMaximized();
     RepaintNow();
 
-    if (!sensor_.BuildGraph(*this)) {
-        messages_.ShowInternalError(sensor_.ErrorText());
+    bool built = sensor_.BuildGraph(*this);
+    // A camera another program holds: the user is told which and may close it and retry.
+    bool cancelled = false;
+    while (!built && !sensor_.BusyText().empty()) {
+        if (!messages_.AskRetryCancel(sensor_.BusyText())) {
+            cancelled = true;
+            break;
+        }
+        sensor_.Stop();
+        built = sensor_.Reconnect(*this);
+    }
+    if (!built) {
+        if (!cancelled) messages_.ShowInternalError(sensor_.ErrorText());
         Shutdown();
         return false;
     }

@@ -1,9 +1,13 @@
 #include "app/capture_sensor_port.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
 #include "app/window_messages.h"
+#include "capture/device_holders.h"
 #include "capture/sensor_startup_check.h"
 #include "vision/media_type.h"
 
@@ -67,6 +71,12 @@ void CaptureSensorPort::Stop() {
     // was pulled out has lost them anyway).
     capture_.RestoreControlsAsFound();
     capture_.TeardownGraph();
+}
+
+std::string CaptureSensorPort::BusyText() const {
+    if (capture_.LastResult() != EBUSY) return {};
+    const std::string& path = capture_.DevicePath();
+    return BusyCameraText(path, FindDeviceHolders(procRoot_, path, getuid(), getpid()));
 }
 
 bool CaptureSensorPort::CheckStall() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,9 @@ public:
     bool Reconnect(FrameSink& sink) override;
     void ApplyStageSet(const StageSet& set) override { capture_.ApplyStageSet(set); }
     bool CheckStall() override;
+    std::string BusyText() const override;
+    // Where the processes are looked up for a busy camera's holders (tests give their own).
+    void SetProcRoot(std::filesystem::path root) { procRoot_ = std::move(root); }
     void NoteFrameHandled() override { framesHandled_.fetch_add(1, std::memory_order_acq_rel); }
     void ApplyInitialSettings() override { capture_.ApplySensorInit(param_); }
     int32_t TickResponseMonitor() override;
@@ -70,6 +74,7 @@ private:
     std::atomic<uint64_t> framesBegun_{0};
     std::atomic<uint64_t> framesHandled_{0};
     StallWatch stallWatch_;  // main thread only
+    std::filesystem::path procRoot_ = "/proc";
     std::atomic<bool> monitorResetPending_{false};
     FrameRecord frame_;
     SpotFinder finder_;

@@ -30,6 +30,9 @@ public:
     // Main thread, after Stop: when the same sensor is there again, binds it, builds and runs
     // the capture graph to the sink and gives it the initial settings; false while it is not.
     virtual bool Reconnect(FrameSink& /*sink*/) { return false; }
+    // After a failed BuildGraph or Reconnect: when the camera was busy, the text naming the
+    // programs that hold it; empty otherwise.
+    virtual std::string BusyText() const { return {}; }
     // Main thread, every half second while capture runs: true when the camera has sent nothing
     // for so long, even after its stream was restarted, that it counts as removed.
     virtual bool CheckStall() { return false; }

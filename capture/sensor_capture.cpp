@@ -71,6 +71,7 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAny
         if (acceptAnyName || DeviceNameMatches(info.friendlyName, info.productName, identity.userName)) {
             int32_t result = kBackendOk;
             device_ = backend_.OpenDevice(info, result);
+            devicePath_ = info.path;
             if (!device_) {
                 Fail(kResultFail, "Couldn't bind moniker to filter object.");
                 return kSensorSystemError;

@@ -89,6 +89,8 @@ public:
     // After OpenSensor answered kSensorSystemError because the sensor's device exists but
     // cannot be opened: its path (LastResult() holds the error number); empty otherwise.
     const std::string& UnopenableDevice() const { return unopenablePath_; }
+    // The device node of the sensor the last OpenSensor bound; empty when none.
+    const std::string& DevicePath() const { return devicePath_; }
 
     // Where the camera's own settings are kept while the program holds it; empty (the default):
     // not kept. The dedicated sensor, known by its vendor extension unit, is never kept: the
@@ -170,6 +172,7 @@ private:
     CameraControlTable cameraTable_{};
     SensorIdentity identity_;
     std::string unopenablePath_;
+    std::string devicePath_;
     std::string foundName_;
     bool identityKnown_ = false;
     std::unique_ptr<CompanionGraph> companion_;

@@ -46,6 +46,10 @@ public:
         return NextAnswer();
     }
     void ShowFatal(int32_t id) override { Add("fatal", id); }
+    bool AskRetryCancel(const std::string& text) override {
+        Add("retryCancel", 0, text);
+        return NextAnswer();
+    }
     void ShowFileError(const std::string& name) override { Add("fileError", 10003, name); }
     void ShowSystemError(int32_t code) override { Add("systemError", 10001, std::to_string(code)); }
     void ShowInternalError(const std::string& detail) override { Add("internalError", 10001, detail); }
@@ -106,6 +110,7 @@ public:
     std::string ErrorText() const override { return "0x80004005\nno sensor"; }
     void Stop() override { ++stops; }
     bool IsSensorLost() override { return lost; }
+    std::string BusyText() const override { return busyText; }
     bool Reconnect(FrameSink& sink) override {
         ++reconnectTries;
         if (!present) return false;
@@ -126,6 +131,7 @@ public:
     bool buildOk = true;
     bool lost = false;
     bool present = true;  // a Reconnect finds the sensor
+    std::string busyText;
     int reconnectTries = 0;
     std::vector<StageSet> stageSets;
     std::atomic<int32_t> verdict{0};

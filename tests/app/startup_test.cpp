@@ -382,6 +382,31 @@ TEST_F(Exit, AnArrivingVideoDeviceEndsTheWaitAtOnce) {
     EXPECT_FALSE(app_->WaitingForSensor());
 }
 
+// A camera another program holds: the user is told who holds it and may retry or give up.
+TEST_F(Exit, ABusyCameraAtStartUpOffersRetryAndCancel) {
+    struct Case {
+        const char* name;
+        bool retry;
+        bool freeOnRetry;
+        bool started;
+    };
+    const Case cases[] = {{"retry once it is free", true, true, true}, {"cancel", false, true, false}};
+    for (const Case& c : cases) {
+        sensor_.buildOk = false;
+        sensor_.busyText = "The camera /dev/video0 is in use by zoom (process 4711).";
+        sensor_.present = c.freeOnRetry;
+        messages_.Clear();
+        messages_.QueueAnswer(c.retry);
+        EXPECT_EQ(StartApp(), c.started) << c.name;
+        EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"retryCancel", 0, sensor_.busyText}})) << c.name;
+        EXPECT_EQ(app_->IsShutDown(), !c.started) << c.name;
+        if (!app_->IsShutDown()) app_->Shutdown();
+        app_.reset();
+        desktop_.TakePosted();
+        desktop_.quitCode = -1;
+    }
+}
+
 TEST_F(Exit, ExitWorksWhileWaitingForTheSensor) {
     StartRunning();
     sensor_.lost = true;
