@@ -30,6 +30,8 @@ public:
     virtual void ShowFileError(const std::string& fileName) = 0;
     virtual void ShowSystemError(int32_t code) = 0;
     virtual void ShowInternalError(const std::string& detail) = 0;
+    // A warning with Retry and Cancel, no countdown; true for Retry.
+    virtual bool AskRetryCancel(const std::string& /*text*/) { return false; }
     // "Close <product> now?"; true for OK.
     virtual bool ConfirmClose() = 0;
 

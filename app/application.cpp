@@ -86,12 +86,24 @@ bool Application::CreateMainWindow() {
     desktop_.ShowMaximized();
     RepaintNow();
 
-    if (!sensor_.BuildGraph(*this)) {
-        messages_.ShowInternalError(sensor_.ErrorText());
+    bool built = sensor_.BuildGraph(*this);
+    // A camera another program holds: the user is told which and may close it and retry.
+    bool cancelled = false;
+    while (!built && !sensor_.BusyText().empty()) {
+        if (!messages_.AskRetryCancel(sensor_.BusyText())) {
+            cancelled = true;
+            break;
+        }
+        sensor_.Stop();
+        built = sensor_.Reconnect(*this);
+    }
+    if (!built) {
+        if (!cancelled) messages_.ShowInternalError(sensor_.ErrorText());
         Shutdown();
         return false;
     }
     graphBuilt_ = true;
+    StartStallWatch();
     modes_.mode = ModeStarting;
 
     // A hot key another program holds is simply not available.
@@ -259,6 +271,7 @@ void Application::Shutdown() {
     // stopped, so the stop cannot wait forever on it. The graph stops before the tray icon goes,
     // because the frame dispatcher may still be using the icon until then.
     desktop_.CancelWaits();
+    StopStallWatch();
     sensor_.Stop();
     graphBuilt_ = false;
     tray_.store(nullptr, std::memory_order_release);
@@ -271,6 +284,10 @@ void Application::Shutdown() {
     if (trayWaitTimerId_ != 0) {
         desktop_.KillTimer(trayWaitTimerId_);
         trayWaitTimerId_ = 0;
+    }
+    if (sensorWaitTimerId_ != 0) {
+        desktop_.KillTimer(sensorWaitTimerId_);
+        sensorWaitTimerId_ = 0;
     }
 
     if (mainWindowCreated_) {
@@ -299,9 +316,7 @@ void Application::QuitOnRequest() {
 
 void Application::OnGraphNotify() {
     if (shutDown_ || !sensor_.IsSensorLost()) return;
-    messages_.ShowFatal(kMsgSensorDisconnected);
-    Shutdown();
-    desktop_.PostQuit(0);
+    WaitForSensor();
 }
 
 void Application::OnEndSession(uintptr_t wParam, intptr_t lParam) {

@@ -58,6 +58,8 @@ inline constexpr const char* kNoPointerMessage =
     "desktop, make sure the X server offers the XTest extension.";
 // The tray tip's extra line while tracking cannot move the pointer (a string id).
 inline constexpr int32_t kNoPointerTipId = 21320;
+// The tray tip's extra line while the program waits for its removed camera (a string id).
+inline constexpr int32_t kWaitingForSensorTipId = 21321;
 
 inline constexpr int32_t kModeNameFirstId = 20000;
 inline constexpr int32_t kPromptFirstId = 20200;
@@ -119,6 +121,16 @@ public:
     void QuitOnRequest();      // ReqQuit
     void OnGraphNotify();      // MsgGraphNotify
     void OnEndSession(uintptr_t wParam, intptr_t lParam);
+
+    // ---- The sensor's removal and return (main thread) --------------------------------------
+    // The sensor went away: capture stops and the program waits in the tray for it to return.
+    void WaitForSensor();
+    // SensorWaitTimerId, or word that a video device arrived: when the same sensor is back,
+    // capture runs again and the program returns to the mode it was in.
+    void OnSensorWaitTick();
+    bool WaitingForSensor() const { return sensorWaitTimerId_ != 0; }
+    // StallTimerId: a camera that has stopped sending frames is handled as removed.
+    void OnStallTick();
 
     // ---- Mode machine (main thread unless said otherwise) ------------------------------------
     bool IsBusy() const;  // any thread
@@ -273,6 +285,11 @@ private:
     // A stored alignment of grade Coarse or Good was put in place at start-up: the session
     // starts aligned only then.
     bool storedAlignmentInPlace_ = false;
+    uint32_t sensorWaitTimerId_ = 0;    // 0 while the sensor is there
+    int32_t modeBeforeRemoval_ = 0;     // the mode to return to when it is back
+    uint32_t stallTimerId_ = 0;         // 0 while capture does not run
+    void StartStallWatch();
+    void StopStallWatch();
 };
 
 }  // namespace zp

@@ -1,6 +1,13 @@
 #include "app/capture_sensor_port.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
 #include "app/window_messages.h"
+#include "capture/device_holders.h"
 #include "capture/sensor_startup_check.h"
 #include "vision/media_type.h"
 
@@ -19,7 +26,13 @@ CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
       param_(param),
       messages_(messages),
       paths_(std::move(paths)),
-      monitor_(std::move(monitorClock)) {}
+      clock_(monitorClock ? monitorClock : [] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }),
+      monitor_(clock_) {
+    // The data folder is the current folder.
+    capture_.SetControlSnapshotFile(kControlSnapshotFileName);
+}
 
 CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
@@ -30,19 +43,67 @@ bool CaptureSensorPort::StartupCheck() {
 
 bool CaptureSensorPort::BuildGraph(FrameSink& sink) {
     monitor_.Reset();
+    stallWatch_.Reset(clock_());
     return capture_.BuildGraph(this, &sink, kFrameWidth, kFrameHeight);
+}
+
+bool CaptureSensorPort::Reconnect(FrameSink& sink) {
+    // The camera the start-up check accepted, known by its VID/PID: its name was judged then.
+    const SensorIdentity identity = capture_.Identity();
+    if (identity.vidPid.empty() || capture_.OpenSensor(identity, true) != kSensorReady) return false;
+    if (!BuildGraph(sink)) {
+        capture_.TeardownGraph();
+        return false;
+    }
+    capture_.ApplySensorInit(param_);
+    return true;
 }
 
 void CaptureSensorPort::Stop() {
     if (capture_.CaptureDeviceBound() && capture_.State() == kGraphRunning) {
         capture_.StopGraph();
-        // The sensor is left with its image properties at their minimum, as it was found.
-        capture_.ResetControls(false);
+        if (!capture_.KeepsControlsAsFound()) {
+            // The dedicated sensor is left with its image properties at their minimum.
+            capture_.ResetControls(false);
+        }
     }
+    // Any other camera gets back the settings it had when the program found it (a camera that
+    // was pulled out has lost them anyway).
+    capture_.RestoreControlsAsFound();
     capture_.TeardownGraph();
 }
 
+std::string CaptureSensorPort::BusyText() const {
+    if (capture_.LastResult() != EBUSY) return {};
+    const std::string& path = capture_.DevicePath();
+    return BusyCameraText(path, FindDeviceHolders(procRoot_, path, getuid(), getpid()));
+}
+
+bool CaptureSensorPort::CheckStall() {
+    if (capture_.State() != kGraphRunning) return false;
+    const uint64_t begun = framesBegun_.load(std::memory_order_acquire);
+    const bool busy = begun != framesHandled_.load(std::memory_order_acquire);
+    switch (stallWatch_.Check(begun, busy, clock_())) {
+        case StallVerdict::None:
+            return false;
+        case StallVerdict::RestartStream:
+            std::fprintf(stderr, "zorvanepen: the camera has sent no frame for %.0f s; its stream is restarted\n",
+                         kStallSeconds);
+            capture_.StopGraph();
+            if (capture_.RunGraph()) return false;
+            std::fprintf(stderr, "zorvanepen: the camera's stream does not start again; it counts as removed\n");
+            return true;
+        case StallVerdict::Removed:
+            std::fprintf(stderr,
+                         "zorvanepen: the camera still sends no frame after its stream was restarted; it counts "
+                         "as removed\n");
+            return true;
+    }
+    return false;
+}
+
 int32_t CaptureSensorPort::TickResponseMonitor() {
+    framesBegun_.fetch_add(1, std::memory_order_acq_rel);
     // The reset is asked for on the main thread and done here, where the monitor lives.
     if (monitorResetPending_.exchange(false, std::memory_order_acq_rel)) monitor_.Reset();
     // Judged against the rate the camera runs at, which a fast camera raises above 30.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "capture/response_monitor.h"
 #include "capture/sensor_capture.h"
 #include "capture/sensor_startup_check.h"
+#include "capture/stall_watch.h"
 #include "settings/records.h"
 #include "vision/frame_record.h"
 #include "vision/spot_finder.h"
@@ -40,6 +42,13 @@ public:
     std::string ErrorText() const override { return capture_.ErrorText(); }
     void Stop() override;
     bool IsSensorLost() override { return capture_.IsSensorLost(); }
+    bool Reconnect(FrameSink& sink) override;
+    void ApplyStageSet(const StageSet& set) override { capture_.ApplyStageSet(set); }
+    bool CheckStall() override;
+    std::string BusyText() const override;
+    // Where the processes are looked up for a busy camera's holders (tests give their own).
+    void SetProcRoot(std::filesystem::path root) { procRoot_ = std::move(root); }
+    void NoteFrameHandled() override { framesHandled_.fetch_add(1, std::memory_order_acq_rel); }
     void ApplyInitialSettings() override { capture_.ApplySensorInit(param_); }
     int32_t TickResponseMonitor() override;
     void ResetResponseMonitor() override { monitorResetPending_.store(true, std::memory_order_release); }
@@ -60,7 +69,12 @@ private:
     const ParamRecord& param_;
     CaptureMessages& messages_;
     DriverSetupPaths paths_;
+    std::function<double()> clock_;
     ResponseMonitor monitor_;  // capture thread only
+    std::atomic<uint64_t> framesBegun_{0};
+    std::atomic<uint64_t> framesHandled_{0};
+    StallWatch stallWatch_;  // main thread only
+    std::filesystem::path procRoot_ = "/proc";
     std::atomic<bool> monitorResetPending_{false};
     FrameRecord frame_;
     SpotFinder finder_;

@@ -13,6 +13,12 @@ void Application::OnMediaType(const BitmapInfoHeader& header) { sensor_.OnMediaT
 
 void Application::OnFrame(uint8_t* bytes, std::size_t length) {
     const int32_t verdict = sensor_.TickResponseMonitor();
+    // However the frame leaves: the stall watch must not take a frame held here for a camera
+    // that stopped.
+    struct Handled {
+        SensorPort& sensor;
+        ~Handled() { sensor.NoteFrameHandled(); }
+    } handled{sensor_};
     if (modes_.mode.Load() == ModeTrack) {
         if (verdict == 1) {
             if (TrayIcon* tray = Tray()) {

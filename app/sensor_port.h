@@ -6,6 +6,7 @@
 #include <string>
 
 #include "capture/frame_sink.h"
+#include "settings/records.h"
 #include "vision/bitmap_header.h"
 
 namespace zp {
@@ -26,6 +27,19 @@ public:
     virtual void Stop() = 0;
     // Main thread, on the graph notification: true when the sensor was removed.
     virtual bool IsSensorLost() = 0;
+    // Main thread, after Stop: when the same sensor is there again, binds it, builds and runs
+    // the capture graph to the sink and gives it the initial settings; false while it is not.
+    virtual bool Reconnect(FrameSink& /*sink*/) { return false; }
+    // After a failed BuildGraph or Reconnect: when the camera was busy, the text naming the
+    // programs that hold it; empty otherwise.
+    virtual std::string BusyText() const { return {}; }
+    // Main thread, every half second while capture runs: true when the camera has sent nothing
+    // for so long, even after its stream was restarted, that it counts as removed.
+    virtual bool CheckStall() { return false; }
+    // Capture thread: the frame begun with TickResponseMonitor has been handled.
+    virtual void NoteFrameHandled() {}
+    // Main thread, frames held: the stage set tracking runs with, for a sensor that came back.
+    virtual void ApplyStageSet(const StageSet& /*set*/) {}
 
     // Capture thread.
     virtual void ApplyInitialSettings() = 0;

@@ -40,6 +40,10 @@ public:
     void ShowSystemError(int32_t code) override { messages_.ShowSystemError(code); }
     void ShowInternalError(const std::string& detail) override { messages_.ShowInternalError(detail); }
     bool ConfirmClose() override { return messages_.ConfirmClose(); }
+    bool AskRetryCancel(const std::string& text) override {
+        return messages_.ShowMessage(text, box_style::kRetryCancel | box_style::kIconExclamation, 0) ==
+               box_button::kRetry;
+    }
     void ShowSystemAspect() override { messages_.ShowSystemAspect(aspect_()); }
     void ShowAccuracyReport() override { messages_.ShowAccuracyReport(accuracy_()); }
     void OpenReadme(const std::string& code) override { messages_.OpenReadme(code); }

@@ -35,6 +35,7 @@ inline constexpr uint32_t MsgGraphNotify = WM_APP + 1;   // capture graph event 
 inline constexpr uint32_t MsgAppRequest = WM_APP + 2;    // wParam = AppRequest, lParam = argument
 inline constexpr uint32_t MsgTrayCallback = WM_APP + 10; // wParam = icon id, lParam = mouse msg
 inline constexpr uint32_t MsgSessionEnd = WM_APP + 11;   // the user's session ends
+inline constexpr uint32_t MsgVideoDeviceAdded = WM_APP + 12;  // a video device was plugged in
 
 // Bit 31 of WM_ENDSESSION's lParam: the user logs off.
 inline constexpr intptr_t ENDSESSION_LOGOFF = static_cast<intptr_t>(0x80000000u);
@@ -87,6 +88,12 @@ inline constexpr uint32_t MOD_SHIFT = 0x4;
 inline constexpr uint32_t SettleTimerId = 7626;
 inline constexpr uint32_t TrayWaitTimerId = 1127;
 inline constexpr uint32_t TrayWaitPeriodMs = 1000;
+// While the sensor is away: how often the program looks for it.
+inline constexpr uint32_t SensorWaitTimerId = 1128;
+inline constexpr uint32_t SensorWaitPeriodMs = 1000;
+// While capture runs: how often the program checks that frames still come.
+inline constexpr uint32_t StallTimerId = 1129;
+inline constexpr uint32_t StallCheckPeriodMs = 500;
 
 // ---- Virtual keys --------------------------------------------------------------------------
 inline constexpr uint32_t VK_RETURN = 0x0D;

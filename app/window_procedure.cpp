@@ -71,6 +71,10 @@ MessageResult WindowProcedure::Handle(uint32_t message, uintptr_t wParam, intptr
             app_.OnGraphNotify();
             result.defaultProcessing = false;
             break;
+        case MsgVideoDeviceAdded:
+            if (app_.WaitingForSensor()) app_.OnSensorWaitTick();
+            result.defaultProcessing = false;
+            break;
         case MsgAppRequest:
             if (!app_.IsShutDown()) OnAppRequest(static_cast<uint32_t>(wParam), lParam);
             result.defaultProcessing = false;
@@ -240,6 +244,10 @@ void WindowProcedure::OnTimer(uint32_t timerId) {
         app_.ClearSettleState();
     } else if (timerId == TrayWaitTimerId) {
         app_.OnTrayWaitTick();
+    } else if (timerId == SensorWaitTimerId) {
+        app_.OnSensorWaitTick();
+    } else if (timerId == StallTimerId) {
+        app_.OnStallTick();
     }
 }
 

@@ -111,6 +111,14 @@ struct DeviceEvent {
                                    // kEventCaptureAborted: the error number
 };
 
+// One control of a device in the device's own numbering and unit (V4L2: the control id and its
+// value), automatic modes included: what a camera's settings were when the program found it.
+struct RawControl {
+    uint32_t id = 0;
+    int64_t value = 0;
+    bool operator==(const RawControl&) const = default;
+};
+
 // Called on the backend's streaming thread with one complete BGR24 bottom-up frame; the bytes
 // are valid only during the call.
 using FrameCallback = std::function<void(uint8_t* bytes, std::size_t length)>;
@@ -128,6 +136,9 @@ public:
     // Selects a capture format and asks for the given frame rate (0: the device's own rate).
     // A refused rate is not an error; a refused format is.
     virtual int32_t SetFormat(const FormatCapability& format, int32_t framesPerSecond) = 0;
+    // The frame rate the device runs at after SetFormat, as it answers when asked (whole frames
+    // a second); 0 when it does not tell.
+    virtual int32_t GrantedFrameRate() { return 0; }
     // Allocates the buffers and the conversion to BGR24 and tells the size frames will have.
     virtual int32_t PrepareStreaming(DeliveredFormat& delivered) = 0;
     // Starts the streaming thread, which calls onFrame for every frame until StopStreaming.
@@ -146,6 +157,13 @@ public:
     virtual bool QueryControl(ControlId id, ControlRange& range) = 0;
     virtual bool GetControl(ControlId id, int32_t& value) = 0;
     virtual bool SetControl(ControlId id, int32_t value) = 0;
+
+    // Every control of the device's image (user) and camera classes that can be read and
+    // written, with its value now; false when the device cannot list them.
+    virtual bool ReadAllControls(std::vector<RawControl>& /*out*/) { return false; }
+    // Writes such values back. A value refused while another control (an automatic mode) was
+    // still in the way gets a second try once the others are written.
+    virtual void WriteControls(const std::vector<RawControl>& /*values*/) {}
 
     // The direct control channel to the device, for the vendor extension unit.
     // OpenControlChannel answers kControlChannelOk or one of the two failures.

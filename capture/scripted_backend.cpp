@@ -50,9 +50,16 @@ void ScriptedCamera::Unplug() {
     unplugSignal_.notify_all();
 }
 
+void ScriptedCamera::Replug() {
+    std::lock_guard<std::mutex> guard(lock);
+    unplugged_ = false;
+    ++plugGeneration_;
+}
+
 class ScriptedDevice final : public VideoDevice {
 public:
-    explicit ScriptedDevice(std::shared_ptr<ScriptedCamera> camera) : camera_(std::move(camera)) {
+    explicit ScriptedDevice(std::shared_ptr<ScriptedCamera> camera)
+        : camera_(std::move(camera)), generation_(camera_->plugGeneration_.load()) {
         camera_->openCount_ += 1;
         camera_->timesOpened_ += 1;
     }
@@ -63,7 +70,7 @@ public:
 
     int32_t ListFormats(std::vector<FormatCapability>& out) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
-        if (camera_->unplugged_) {
+        if (Gone()) {
             return ENODEV;
         }
         out = camera_->script_.formats;
@@ -81,7 +88,7 @@ public:
 
     int32_t PrepareStreaming(DeliveredFormat& delivered) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
-        if (camera_->unplugged_) {
+        if (Gone()) {
             return ENODEV;
         }
         delivered = camera_->script_.delivered;
@@ -129,7 +136,7 @@ public:
     bool QueryControl(ControlId id, ControlRange& range) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
         auto found = camera_->script_.controls.find(id);
-        if (camera_->unplugged_ || found == camera_->script_.controls.end() || !found->second.queryable) {
+        if (Gone() || found == camera_->script_.controls.end() || !found->second.queryable) {
             return false;
         }
         range = found->second.range;
@@ -139,7 +146,7 @@ public:
     bool GetControl(ControlId id, int32_t& value) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
         auto found = camera_->script_.controls.find(id);
-        if (camera_->unplugged_ || found == camera_->script_.controls.end()) {
+        if (Gone() || found == camera_->script_.controls.end()) {
             return false;
         }
         value = found->second.value;
@@ -149,7 +156,7 @@ public:
     bool SetControl(ControlId id, int32_t value) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
         auto found = camera_->script_.controls.find(id);
-        if (camera_->unplugged_ || found == camera_->script_.controls.end() || !found->second.writable) {
+        if (Gone() || found == camera_->script_.controls.end() || !found->second.writable) {
             return false;
         }
         found->second.value = value;
@@ -168,7 +175,7 @@ public:
     bool GetExtensionControl(uint8_t selector, int32_t& value, uint32_t& capabilities) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
         auto found = camera_->script_.extension.find(selector);
-        if (!channelOpen_ || camera_->unplugged_ || found == camera_->script_.extension.end()) {
+        if (!channelOpen_ || Gone() || found == camera_->script_.extension.end()) {
             return false;
         }
         value = found->second.value;
@@ -179,7 +186,7 @@ public:
     bool SetExtensionControl(uint8_t selector, int32_t value) override {
         std::lock_guard<std::mutex> guard(camera_->lock);
         auto found = camera_->script_.extension.find(selector);
-        if (!channelOpen_ || camera_->unplugged_ || found == camera_->script_.extension.end()) {
+        if (!channelOpen_ || Gone() || found == camera_->script_.extension.end()) {
             return false;
         }
         found->second.value = value;
@@ -188,6 +195,9 @@ public:
     }
 
 private:
+    // Unplugged now, or since this device was opened.
+    bool Gone() const { return camera_->unplugged_.load() || camera_->plugGeneration_.load() != generation_; }
+
     void Stream(const FrameCallback& onFrame) {
         std::vector<uint8_t> frame;
         int32_t limit = 0;
@@ -199,24 +209,26 @@ private:
             interval = camera_->script_.frameInterval;
         }
         std::vector<uint8_t> buffer(frame.size());
-        for (int32_t delivered = 0; limit < 0 || delivered < limit; ++delivered) {
+        for (int32_t delivered = 0; limit < 0 || delivered < limit;) {
             {
                 std::unique_lock<std::mutex> guard(camera_->lock);
                 camera_->unplugSignal_.wait_for(guard, interval,
-                                                [this] { return stop_ || camera_->unplugged_.load(); });
+                                                [this] { return stop_ || Gone(); });
                 if (stop_) {
                     return;
                 }
-                if (camera_->unplugged_) {
+                if (Gone()) {
                     break;
                 }
             }
+            if (camera_->stalled_.load()) continue;
             // A fresh copy each time, so a sink that scribbles on a frame cannot change the next.
             buffer = frame;
             onFrame(buffer.data(), buffer.size());
             camera_->framesDelivered_ += 1;
+            ++delivered;
         }
-        if (camera_->unplugged_) {
+        if (Gone()) {
             ReportRemoval();
         }
     }
@@ -233,6 +245,7 @@ private:
     }
 
     std::shared_ptr<ScriptedCamera> camera_;
+    const int32_t generation_;
     std::thread thread_;
     bool stop_ = false;  // guarded by camera_->lock
     bool prepared_ = false;

@@ -71,6 +71,11 @@ public:
     // The camera is pulled out: streaming ends with one removal event.
     void Unplug();
     bool Unplugged() const { return unplugged_.load(); }
+    // A stalled camera streams on without sending a frame or an error.
+    void Stall(bool stalled) { stalled_.store(stalled); }
+    // The camera is plugged in again: it is listed and opens afresh; devices opened before
+    // stay dead.
+    void Replug();
 
     // For the devices.
     ScriptedCameraScript& Script() { return script_; }
@@ -89,6 +94,8 @@ private:
     std::atomic<int32_t> timesStarted_{0};
     std::atomic<int32_t> streamingCount_{0};
     std::atomic<bool> unplugged_{false};
+    std::atomic<int32_t> plugGeneration_{0};  // counts replugs
+    std::atomic<bool> stalled_{false};
     std::condition_variable unplugSignal_;
 };
 

@@ -71,6 +71,7 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAny
         if (acceptAnyName || DeviceNameMatches(info.friendlyName, info.productName, identity.userName)) {
             int32_t result = kBackendOk;
             device_ = backend_.OpenDevice(info, result);
+            devicePath_ = info.path;
             if (!device_) {
                 Fail(kResultFail, "Couldn't bind moniker to filter object.");
                 return kSensorSystemError;
@@ -166,6 +167,7 @@ bool SensorCapture::BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32
     }
     state_ = kGraphBuilt;
 
+    KeepControlsAsFound();
     ReadControlRanges();
     ResetControls(true);
     bool running = RunGraph();
@@ -207,7 +209,9 @@ bool SensorCapture::ChooseFormat(int32_t width, int32_t height) {
         const int32_t rate = fastest != nullptr ? fastest->maxFramesPerSecond : kRequestedFrameRate;
         // The answer is kept but does not stop the build.
         lastResult_ = device_->SetFormat(cap, rate);
-        frameRate_.store(rate, std::memory_order_release);
+        // A camera may grant less than asked: the rate it runs at is the one frames are judged by.
+        const int32_t granted = device_->GrantedFrameRate();
+        frameRate_.store(granted > 0 ? granted : rate, std::memory_order_release);
         width_ = width;
         height_ = height;
         subtypeIndex_ = static_cast<int32_t>(cap.format);
@@ -276,6 +280,38 @@ void SensorCapture::TeardownGraph() {
     height_ = 0;
     sink_ = nullptr;
     state_ = kGraphIdle;
+}
+
+bool SensorCapture::IsDedicatedSensor() {
+    int32_t value = 0;
+    uint32_t capabilities = 0;
+    return channelOpen_ && device_->GetExtensionControl(1, value, capabilities);
+}
+
+void SensorCapture::KeepControlsAsFound() {
+    if (snapshotFile_.empty() || !device_ || snapshotTaken_ || IsDedicatedSensor()) return;
+    if (std::optional<ControlSnapshot> left = ReadControlSnapshot(snapshotFile_);
+        left && left->camera == identity_.vidPid) {
+        // The last run ended without giving them back: these, not what it left, are the user's.
+        device_->WriteControls(left->controls);
+        snapshot_ = std::move(*left);
+        snapshotTaken_ = true;
+        return;
+    }
+    ControlSnapshot found{identity_.vidPid, {}};
+    if (!device_->ReadAllControls(found.controls)) return;
+    // Given back at the end even when the file cannot be written; only a crash then loses them.
+    WriteControlSnapshot(snapshotFile_, found);
+    snapshot_ = std::move(found);
+    snapshotTaken_ = true;
+}
+
+void SensorCapture::RestoreControlsAsFound() {
+    if (!snapshotTaken_) return;
+    snapshotTaken_ = false;
+    if (device_) device_->WriteControls(snapshot_.controls);
+    std::error_code ignored;
+    std::filesystem::remove(snapshotFile_, ignored);
 }
 
 void SensorCapture::OnDeviceEvent(const DeviceEvent& event) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "capture/companion_graph.h"
+#include "capture/control_snapshot.h"
 #include "capture/control_table.h"
 #include "capture/device_backend.h"
 #include "capture/frame_renderer.h"
@@ -62,6 +63,8 @@ public:
     // The name the device carrying the VID/PID text reported at the last OpenSensor; empty when
     // none was found.
     const std::string& FoundName() const { return foundName_; }
+    // The sensor the last OpenSensor looked for.
+    const SensorIdentity& Identity() const { return identity_; }
     // The camera stack the sensor is looked for in.
     DeviceBackend& Backend() { return backend_; }
     bool BuildGraph(GraphNotifyTarget* window, FrameSink* sink, int32_t width, int32_t height);
@@ -78,14 +81,25 @@ public:
     int32_t LastResult() const { return lastResult_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    // The frame rate asked of the camera at the last graph build (any thread; before a build,
-    // the standard rate).
+    // The frame rate the camera granted at the last graph build, or the one asked when it does
+    // not tell (any thread; before a build, the standard rate).
     int32_t FrameRate() const { return frameRate_.load(std::memory_order_acquire); }
     bool HasCompanion() const { return companionCount_ > 0; }
     bool CaptureDeviceBound() const { return device_ != nullptr; }
     // After OpenSensor answered kSensorSystemError because the sensor's device exists but
     // cannot be opened: its path (LastResult() holds the error number); empty otherwise.
     const std::string& UnopenableDevice() const { return unopenablePath_; }
+    // The device node of the sensor the last OpenSensor bound; empty when none.
+    const std::string& DevicePath() const { return devicePath_; }
+
+    // Where the camera's own settings are kept while the program holds it; empty (the default):
+    // not kept. The dedicated sensor, known by its vendor extension unit, is never kept: the
+    // program's reset is what it is left with.
+    void SetControlSnapshotFile(std::filesystem::path file) { snapshotFile_ = std::move(file); }
+    // True while settings found at the graph build wait to be given back.
+    bool KeepsControlsAsFound() const { return snapshotTaken_; }
+    // Gives the camera the settings it had when the program found it and forgets them.
+    void RestoreControlsAsFound();
 
     // Sensor controls.
     void ReadControlRanges();
@@ -136,6 +150,10 @@ private:
     void TeardownCompanion();
     void OnDeviceEvent(const DeviceEvent& event);
     void CloseControlChannel();
+    // At the graph build, before the program's first write: the camera's own settings, or those
+    // a run that ended without giving them back left in the file.
+    void KeepControlsAsFound();
+    bool IsDedicatedSensor();
 
     DeviceBackend& backend_;
     std::unique_ptr<VideoDevice> device_;       // the sensor, bound by OpenSensor
@@ -154,6 +172,7 @@ private:
     CameraControlTable cameraTable_{};
     SensorIdentity identity_;
     std::string unopenablePath_;
+    std::string devicePath_;
     std::string foundName_;
     bool identityKnown_ = false;
     std::unique_ptr<CompanionGraph> companion_;
@@ -161,6 +180,9 @@ private:
     bool channelOpen_ = false;
     std::chrono::milliseconds settleDelay_{300};
     std::atomic<int32_t> frameRate_{kRequestedFrameRate};
+    std::filesystem::path snapshotFile_;
+    ControlSnapshot snapshot_;
+    bool snapshotTaken_ = false;
 
     // Graph events come from the backend's threads and are read on the main thread.
     std::mutex eventLock_;

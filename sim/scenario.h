@@ -114,6 +114,7 @@ struct TimingSpec {
     double framesPerSecond = 30.0;
     bool realTime = true;          // false: the next frame as soon as the last is taken
     std::optional<double> unplugAt;
+    std::optional<double> replugAt;  // the unplugged sensor is plugged in again (after unplugAt)
     double duration = 0.0;         // length of a scripted run, seconds; 0 = until the script ends
 };
 

@@ -444,6 +444,7 @@ void ReadTiming(Object& root, TimingSpec& t) {
     t.framesPerSecond = o.NumberIn("fps", t.framesPerSecond, 1, 240);
     t.realTime = o.Bool("real_time", t.realTime);
     if (o.Has("unplug_at")) t.unplugAt = o.NumberIn("unplug_at", 0, 0, 1e6);
+    if (o.Has("replug_at")) t.replugAt = o.NumberIn("replug_at", 0, t.unplugAt.value_or(0), 1e6);
     t.duration = o.NumberIn("duration", t.duration, 0, 1e6);
     o.Finish();
 }

@@ -9,11 +9,22 @@
 
 #include <opencv2/core.hpp>
 
+#include "sim/away_clock.h"
+
 namespace zp::sim {
 
 // ---- sensor state ---------------------------------------------------------------------
 
-SimSensorState::SimSensorState(const Scenario& scenario) : settings_(scenario.device.controls) {}
+SimSensorState::SimSensorState(const Scenario& scenario)
+    : powerUp_(scenario.device.controls), settings_(scenario.device.controls) {}
+
+void SimSensorState::Replug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = powerUp_;
+    extension_[0] = 0;
+    extension_[1] = 2;
+    unplugged_.store(false, std::memory_order_release);
+}
 
 SensorSettings SimSensorState::Settings() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -76,6 +87,13 @@ struct SimBackend::Shared {
     std::set<SimDevice*> devices;
     FrameObserver observer;
     std::shared_ptr<const PenHand> penHand;
+    // The frame number the next frame carries: a new stream goes on where the last one ended.
+    std::atomic<uint64_t> nextIndex{0};
+    std::atomic<bool> scriptedUnplugDone{false};
+    TimingSpec timing;
+    std::shared_ptr<SimSensorState> state;
+    std::shared_ptr<std::atomic<double>> now;
+    AwayClock awayClock;
     void NotifyUnplugged();
 };
 
@@ -241,9 +259,12 @@ private:
         renderer.Prepare();
         const double fps = scenario_.timing.framesPerSecond;
         const auto period = std::chrono::duration<double>(1.0 / fps);
-        const auto start = std::chrono::steady_clock::now();
-        for (uint64_t n = 0;; ++n) {
-            if (scenario_.timing.realTime && n > 0) {
+        // After a replug the scene goes on from the frame the clock stopped at.
+        const uint64_t first = shared_->nextIndex.load(std::memory_order_acquire);
+        const auto start = std::chrono::steady_clock::now() -
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * static_cast<double>(first));
+        for (uint64_t n = first;; ++n) {
+            if (scenario_.timing.realTime && n > first) {
                 // A sensor that cannot keep up drops frames rather than falling behind: the
                 // frame number (and with it the scene's time) follows the clock.
                 const auto late = std::chrono::steady_clock::now() - start;
@@ -255,7 +276,8 @@ private:
                 if (stop_) break;
             }
             const double t = static_cast<double>(n) / fps;
-            if (scenario_.timing.unplugAt && t >= *scenario_.timing.unplugAt) {
+            if (scenario_.timing.unplugAt && t >= *scenario_.timing.unplugAt &&
+                !shared_->scriptedUnplugDone.exchange(true, std::memory_order_acq_rel)) {
                 if (state_->Unplug()) shared_->NotifyUnplugged();
             }
             if (state_->Unplugged()) break;
@@ -273,6 +295,7 @@ private:
                 }
                 if (observer) observer(n, truth);
             }
+            shared_->nextIndex.store(n + 1, std::memory_order_release);
             onFrame(buffer_.data(), buffer_.size());
             if (scenario_.timing.realTime) {
                 const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -312,6 +335,25 @@ void SimBackend::Shared::NotifyUnplugged() {
     // Held throughout, so that no device is destroyed while it is told.
     std::lock_guard<std::mutex> lock(mutex);
     for (SimDevice* d : devices) d->OnUnplugged();
+    // The run's time goes on while the sensor is away; the observer sees every frame time.
+    const FrameObserver tellTime = observer;
+    const double fps = timing.framesPerSecond;
+    const std::optional<double> replugAt = timing.replugAt;
+    awayClock.Start(nextIndex.load(std::memory_order_acquire), fps, timing.realTime,
+                    [this, tellTime, fps, replugAt](uint64_t index) {
+                        if (!state->Unplugged()) return false;
+                        const double t = static_cast<double>(index) / fps;
+                        now->store(t, std::memory_order_release);
+                        nextIndex.store(index + 1, std::memory_order_release);
+                        FrameTruth truth;
+                        truth.time = t;
+                        if (tellTime) tellTime(index, truth);
+                        if (replugAt && t >= *replugAt) {
+                            state->Replug();
+                            return false;
+                        }
+                        return true;
+                    });
 }
 
 // ---- backend --------------------------------------------------------------------------
@@ -321,9 +363,13 @@ SimBackend::SimBackend(const Scenario& scenario, std::shared_ptr<ScreenSource> s
       screen_(std::move(screen)),
       state_(std::make_shared<SimSensorState>(scenario)),
       now_(std::make_shared<std::atomic<double>>(0.0)),
-      shared_(std::make_shared<Shared>()) {}
+      shared_(std::make_shared<Shared>()) {
+    shared_->timing = scenario_.timing;
+    shared_->state = state_;
+    shared_->now = now_;
+}
 
-SimBackend::~SimBackend() = default;
+SimBackend::~SimBackend() { shared_->awayClock.Stop(); }
 
 VideoDeviceInfo SimBackend::DeviceInfo() const {
     VideoDeviceInfo info;

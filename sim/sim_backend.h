@@ -35,9 +35,12 @@ public:
     bool Unplugged() const { return unplugged_.load(std::memory_order_acquire); }
     // True for the call that unplugged it.
     bool Unplug() { return !unplugged_.exchange(true, std::memory_order_acq_rel); }
+    // Plugged in again: the controls are back at their power-up values.
+    void Replug();
 
 private:
     mutable std::mutex mutex_;
+    const SensorSettings powerUp_;
     SensorSettings settings_;
     int32_t extension_[2] = {0, 2};  // selector 1: the constant control; 2: power-line code
     std::atomic<bool> unplugged_{false};
@@ -62,7 +65,8 @@ public:
     void SetPenHand(std::shared_ptr<const PenHand> hand);
     // Seconds of simulated time of the frame being delivered (frame index / rate).
     double Now() const { return now_->load(std::memory_order_acquire); }
-    // Pulls the plug now, whatever the scenario says.
+    // Pulls the plug now, whatever the scenario says. The scene's clock runs on without frames
+    // until the scenario's replug time, when the sensor is listed again.
     void Unplug();
 
     // Bookkeeping shared with the open devices.

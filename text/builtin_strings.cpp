@@ -195,6 +195,8 @@ constexpr Entry kEntries[] = {
 
     // The tray tip's line while tracking cannot move the pointer.
     {21320, "The pen cannot move the pointer"},
+    // The tray tip's line while the camera is away.
+    {21321, "Waiting for the camera to be plugged in again"},
 };
 
 StringTable MakeBuiltin() {

@@ -96,6 +96,23 @@ std::optional<ControlMapping> MappingOf(ControlId id) {
     return std::nullopt;
 }
 
+// A control whose value is kept when the camera is found and written back when the program lets
+// it go: a plain value of the image or camera class that can be both read and written.
+bool KeptAsFound(const v4l2_query_ext_ctrl& query) {
+    const uint32_t controlClass = V4L2_CTRL_ID2CLASS(query.id);
+    if (controlClass != V4L2_CTRL_CLASS_USER && controlClass != V4L2_CTRL_CLASS_CAMERA) return false;
+    constexpr uint32_t kNotPlain = V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY |
+                                   V4L2_CTRL_FLAG_WRITE_ONLY | V4L2_CTRL_FLAG_VOLATILE;
+    if ((query.flags & kNotPlain) != 0) return false;
+    switch (query.type) {
+    case V4L2_CTRL_TYPE_INTEGER:
+    case V4L2_CTRL_TYPE_BOOLEAN:
+    case V4L2_CTRL_TYPE_MENU:
+    case V4L2_CTRL_TYPE_INTEGER_MENU: return true;
+    default: return false;
+    }
+}
+
 class V4l2Device final : public VideoDevice {
 public:
     V4l2Device(V4l2DeviceCalls& calls, std::string node, int fd, std::chrono::milliseconds unusableLimit)
@@ -153,6 +170,15 @@ public:
         parameters.parm.capture.timeperframe.denominator = static_cast<uint32_t>(framesPerSecond);
         calls_.Ioctl(fd_, VIDIOC_S_PARM, &parameters);
         return kBackendOk;
+    }
+
+    int32_t GrantedFrameRate() override {
+        v4l2_streamparm parameters{};
+        parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (calls_.Ioctl(fd_, VIDIOC_G_PARM, &parameters) != 0) return 0;
+        const v4l2_fract& interval = parameters.parm.capture.timeperframe;
+        if (interval.numerator == 0 || interval.denominator == 0) return 0;
+        return static_cast<int32_t>((interval.denominator + interval.numerator / 2) / interval.numerator);
     }
 
     int32_t PrepareStreaming(DeliveredFormat& delivered) override {
@@ -289,6 +315,45 @@ public:
             SetRaw(mapping->autoCid, 0);  // a manual value needs the automatic mode off
         }
         return SetRaw(mapping->cid, id == ControlId::Exposure ? ExposureToV4l2(value) : value);
+    }
+
+    bool ReadAllControls(std::vector<RawControl>& out) override {
+        out.clear();
+        if (fd_ < 0) return false;
+        // Plain values first, the switches and menus (the automatic modes among them) after
+        // them: written back in this order, no manual value meets its automatic mode on.
+        std::vector<RawControl> modes;
+        v4l2_query_ext_ctrl query{};
+        query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+        bool listed = false;
+        while (calls_.Ioctl(fd_, VIDIOC_QUERY_EXT_CTRL, &query) == 0) {
+            listed = true;
+            const uint32_t id = query.id;
+            if (KeptAsFound(query)) {
+                v4l2_ext_control control{};
+                control.id = id;
+                v4l2_ext_controls controls{};
+                controls.which = V4L2_CTRL_WHICH_CUR_VAL;
+                controls.count = 1;
+                controls.controls = &control;
+                if (calls_.Ioctl(fd_, VIDIOC_G_EXT_CTRLS, &controls) == 0) {
+                    (query.type == V4L2_CTRL_TYPE_INTEGER ? out : modes).push_back(RawControl{id, control.value});
+                }
+            }
+            query = v4l2_query_ext_ctrl{};
+            query.id = id | V4L2_CTRL_FLAG_NEXT_CTRL;
+        }
+        out.insert(out.end(), modes.begin(), modes.end());
+        return listed;
+    }
+
+    void WriteControls(const std::vector<RawControl>& values) override {
+        if (fd_ < 0) return;
+        std::vector<RawControl> refused;
+        for (const RawControl& c : values) {
+            if (!SetRaw(c.id, static_cast<int32_t>(c.value))) refused.push_back(c);
+        }
+        for (const RawControl& c : refused) SetRaw(c.id, static_cast<int32_t>(c.value));
     }
 
     int32_t OpenControlChannel() override {

@@ -46,6 +46,10 @@ public:
         return NextAnswer();
     }
     void ShowFatal(int32_t id) override { Add("fatal", id); }
+    bool AskRetryCancel(const std::string& text) override {
+        Add("retryCancel", 0, text);
+        return NextAnswer();
+    }
     void ShowFileError(const std::string& name) override { Add("fileError", 10003, name); }
     void ShowSystemError(int32_t code) override { Add("systemError", 10001, std::to_string(code)); }
     void ShowInternalError(const std::string& detail) override { Add("internalError", 10001, detail); }
@@ -106,6 +110,14 @@ public:
     std::string ErrorText() const override { return "0x80004005\nno sensor"; }
     void Stop() override { ++stops; }
     bool IsSensorLost() override { return lost; }
+    std::string BusyText() const override { return busyText; }
+    bool Reconnect(FrameSink& sink) override {
+        ++reconnectTries;
+        if (!present) return false;
+        sink_ = &sink;
+        return true;
+    }
+    void ApplyStageSet(const StageSet& set) override { stageSets.push_back(set); }
     void ApplyInitialSettings() override { ++initialSettings; }
     int32_t TickResponseMonitor() override { return verdict.load(); }
     void OnMediaType(const BitmapInfoHeader&) override { ++mediaTypes; }
@@ -118,6 +130,10 @@ public:
     std::atomic<bool> receiverRequired{true};
     bool buildOk = true;
     bool lost = false;
+    bool present = true;  // a Reconnect finds the sensor
+    std::string busyText;
+    int reconnectTries = 0;
+    std::vector<StageSet> stageSets;
     std::atomic<int32_t> verdict{0};
     std::atomic<int> stops{0};
     std::atomic<int> initialSettings{0};

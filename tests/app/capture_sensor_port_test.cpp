@@ -2,11 +2,17 @@
 // takes effect at the next frame, on the capture thread where the monitor lives.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/capture_sensor_port.h"
 #include "capture/scripted_backend.h"
 #include "tests/support/fake_desktop.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::testing {
 namespace {
@@ -59,6 +65,38 @@ TEST_F(ResponseMeasurement, WithoutAResetTheWindowsCarryOn) {
     const std::vector<int32_t> verdicts = Frames(30.0, 12.5);
     ASSERT_FALSE(verdicts.empty());
     EXPECT_EQ(verdicts.front(), ResponseMonitor::kSlow);
+}
+
+// A camera that refuses its format because another program streams from it: the port names
+// that program, found among the user's processes.
+TEST(BusyCamera, TheTextNamesTheProgramHoldingTheCamera) {
+    namespace fs = std::filesystem;
+    test::TempFolder folder;
+    const fs::path proc = folder.Path() / "proc";
+    fs::create_directories(proc / "4711" / "fd");
+    std::ofstream(proc / "4711" / "comm") << "zoom\n";
+    fs::create_symlink("/dev/video0", proc / "4711" / "fd" / "7");
+
+    ScriptedBackend backend;
+    ScriptedCameraScript script = ScriptedBackend::SensorScript();
+    script.setFormatResult = EBUSY;  // VIDIOC_S_FMT
+    script.prepareResult = EBUSY;    // VIDIOC_REQBUFS
+    backend.AddCamera(script);
+    FakeDesktop desktop;
+    ParamRecord param;
+    SilentMessages messages;
+    CaptureSensorPort port(backend, desktop, param, messages, DriverSetupPaths{});
+    port.SetProcRoot(proc);
+    port.Capture().SetSettleDelay(std::chrono::milliseconds(0));
+    ASSERT_EQ(port.Capture().OpenSensor(SensorIdentity{}), kSensorReady);
+    struct NoSink final : FrameSink {
+        void OnMediaType(const BitmapInfoHeader&) override {}
+        void OnFrame(uint8_t*, std::size_t) override {}
+    } sink;
+    EXPECT_FALSE(port.BuildGraph(sink));
+    EXPECT_EQ(port.BusyText(),
+              "The camera /dev/video0 is in use by zoom (process 4711). Close that program, then choose Retry.");
+    port.Stop();
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The wired program logic on the scripted camera: start-up to auto alignment, exit with Ctrl+Alt+X
-// and the end after the sensor is pulled out.
+// and the wait for a sensor pulled out until it is back.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/app_runtime.h"
@@ -73,18 +74,62 @@ TEST_F(Runtime, StartsIntoAutoAlignmentAndLeavesWithCtrlAltX) {
     EXPECT_EQ(camera_->StreamingCount(), 0);
 }
 
-TEST_F(Runtime, UnpluggingTheSensorShowsTheFatalMessageAndEnds) {
+TEST_F(Runtime, UnpluggingTheSensorWaitsAndItsReturnRestartsCapture) {
     ASSERT_TRUE(runtime_->Start());
     Application& app = runtime_->App();
     ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
     camera_->Unplug();
-    ASSERT_TRUE(PumpUntil([&] { return app.IsShutDown(); }));
+    ASSERT_TRUE(PumpUntil([&] { return app.WaitingForSensor(); }));
+    EXPECT_FALSE(app.IsShutDown());
     const auto boxes = desktop_.Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back().text.rfind("#10012\n\nThe sensor disconnected.", 0), 0u) << boxes.back().text;
-    EXPECT_EQ(boxes.back().style, box::kError);
+    EXPECT_EQ(boxes.back().style, box::kWarning);
     EXPECT_EQ(boxes.back().countdownSeconds, 7);
-    EXPECT_EQ(desktop_.quitCode.load(), 0);
+    EXPECT_EQ(camera_->StreamingCount(), 0);
+    EXPECT_EQ(camera_->OpenCount(), 0);  // the dead device is let go
+
+    // Still away: the wait goes on.
+    runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+    EXPECT_TRUE(app.WaitingForSensor());
+
+    camera_->Replug();
+    const int64_t framesBefore = camera_->FramesDelivered();
+    runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+    EXPECT_FALSE(app.WaitingForSensor());
+    EXPECT_EQ(app.Modes().mode.Load(), ModeAutoAlign);
+    EXPECT_EQ(camera_->StreamingCount(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return camera_->FramesDelivered() > framesBefore + 5; }));
+    EXPECT_EQ(desktop_.quitCode.load(), -1);
+}
+
+// A camera that stops sending frames without an error: its stream is restarted within three
+// seconds; when that brings nothing either it is handled as removed (the program waits for it).
+TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
+    ASSERT_TRUE(runtime_->Start());
+    Application& app = runtime_->App();
+    ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+    ASSERT_EQ(desktop_.timers.count(StallTimerId), 1u);
+    const int32_t startsBefore = camera_->TimesStarted();
+    camera_->Stall(true);
+    const auto stalledAt = std::chrono::steady_clock::now();
+    std::optional<double> restartedAfter;
+    while (!app.WaitingForSensor() && std::chrono::steady_clock::now() - stalledAt < std::chrono::seconds(8)) {
+        runtime_->Procedure().Handle(WM_TIMER, StallTimerId, 0);
+        for (const FakeDesktop::Posted& p : desktop_.TakePosted()) {
+            runtime_->Procedure().Handle(p.message, p.wParam, p.lParam);
+        }
+        if (!restartedAfter && camera_->TimesStarted() > startsBefore) {
+            restartedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - stalledAt).count();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(restartedAfter.has_value());
+    EXPECT_LT(*restartedAfter, 3.0);
+    EXPECT_EQ(camera_->TimesStarted(), startsBefore + 1);  // restarted once only
+    EXPECT_TRUE(app.WaitingForSensor());
+    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_EQ(desktop_.timers.count(StallTimerId), 0u);
 }
 
 TEST_F(Runtime, AShortParameterFileEndsBeforeAnyWindow) {

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
+#include "app/device_arrival_relay.h"
 #include "tests/app/app_harness.h"
 
 namespace zp::testing {
@@ -295,15 +297,134 @@ TEST_F(Exit, XWithoutBothModifiersDoesNothing) {
     EXPECT_TRUE(messages_.All().empty());
 }
 
-TEST_F(Exit, SensorRemovalShowsTheFatalMessageAndEnds) {
+// A pulled cable does not end the program: it waits in the tray, looks for the camera every
+// second, and once the same camera is back goes on in the mode it was in.
+TEST_F(Exit, SensorRemovalWaitsForTheSensorAndItsReturnResumesTheMode) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+    };
+    const Case cases[] = {{"idle", ModeIdle}, {"auto alignment", ModeAutoAlign}, {"tracking", ModeTrack}};
+    for (const Case& c : cases) {
+        auto tray = std::make_unique<FakeTrayIcon>();
+        FakeTrayIcon* icon = tray.get();
+        desktop_.nextTray = std::move(tray);
+        StartRunning();
+        app_->Modes().aligned = 1;
+        app_->Modes().gainFound = 1;
+        app_->EnterMode(c.mode);
+        Pump();
+        ASSERT_EQ(app_->Modes().mode.Load(), c.mode) << c.name;
+        messages_.Clear();
+        sensor_.stageSets.clear();
+        const int stopsBefore = sensor_.stops.load();
+        const int hidesBefore = icon->hides;
+
+        app_->Procedure().Handle(MsgGraphNotify, 0, 0);  // another graph event
+        EXPECT_FALSE(app_->WaitingForSensor()) << c.name;
+        sensor_.lost = true;
+        sensor_.present = false;
+        app_->Procedure().Handle(MsgGraphNotify, 0, 0);
+        sensor_.lost = false;
+        EXPECT_FALSE(app_->IsShutDown()) << c.name;
+        EXPECT_EQ(desktop_.quitCode.load(), -1) << c.name;
+        EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"warning", 10012, ""}})) << c.name;
+        EXPECT_EQ(sensor_.stops.load(), stopsBefore + 1) << c.name;
+        EXPECT_EQ(app_->Modes().mode.Load(), ModeNoSensor) << c.name;
+        EXPECT_EQ(app_->Gates().framesSuspended.Load(), 1) << c.name;
+        EXPECT_EQ(desktop_.timers.count(SensorWaitTimerId), 1u) << c.name;
+        EXPECT_NE(icon->tip.find("\ntext21321"), std::string::npos) << icon->tip;
+        EXPECT_EQ(icon->hides, hidesBefore + 1) << c.name;
+        // No mode can be chosen without the camera.
+        app_->Procedure().Handle(WM_COMMAND, CmdTrack, 0);
+        EXPECT_EQ(app_->Modes().mode.Load(), ModeNoSensor) << c.name;
+
+        app_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+        EXPECT_TRUE(app_->WaitingForSensor()) << c.name;
+        sensor_.present = true;
+        app_->Procedure().Handle(MsgVideoDeviceAdded, 0, 0);
+        Pump();
+        EXPECT_FALSE(app_->WaitingForSensor()) << c.name;
+        EXPECT_EQ(desktop_.timers.count(SensorWaitTimerId), 0u) << c.name;
+        EXPECT_EQ(app_->Modes().mode.Load(), c.mode) << c.name;
+        EXPECT_EQ(app_->Gates().framesSuspended.Load(), 0) << c.name;
+        // Tracking's own sensor settings go back to the camera, which came back with its own.
+        EXPECT_EQ(sensor_.stageSets.size(), c.mode == ModeTrack ? 1u : 0u) << c.name;
+        EXPECT_FALSE(app_->IsShutDown()) << c.name;
+        app_->Shutdown();
+        app_.reset();
+        desktop_.TakePosted();
+        desktop_.quitCode = -1;
+    }
+}
+
+// The device manager's word that a video device appeared reaches the main thread and brings
+// the waiting program back at once, without waiting for its next look.
+TEST_F(Exit, AnArrivingVideoDeviceEndsTheWaitAtOnce) {
+    class DrivenMonitor final : public DeviceArrivalMonitor {
+    public:
+        bool Start(OnAdded onAdded) override {
+            added = std::move(onAdded);
+            return true;
+        }
+        void Stop() override { added = nullptr; }
+        OnAdded added;
+    } monitor;
     StartRunning();
-    app_->Procedure().Handle(MsgGraphNotify, 0, 0);  // another graph event
-    EXPECT_FALSE(app_->IsShutDown());
+    ASSERT_TRUE(RelayDeviceArrivals(monitor, desktop_));
     sensor_.lost = true;
+    sensor_.present = false;
     app_->Procedure().Handle(MsgGraphNotify, 0, 0);
-    EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"fatal", 10012, ""}}));
+    sensor_.lost = false;
+    ASSERT_TRUE(app_->WaitingForSensor());
+    sensor_.present = true;
+    const int tries = sensor_.reconnectTries;
+    std::thread([&] { monitor.added("/dev/video4"); }).join();  // the monitor's own thread
+    EXPECT_EQ(sensor_.reconnectTries, tries);                    // nothing on that thread
+    Pump();
+    EXPECT_EQ(sensor_.reconnectTries, tries + 1);
+    EXPECT_FALSE(app_->WaitingForSensor());
+}
+
+// A camera another program holds: the user is told who holds it and may retry or give up.
+TEST_F(Exit, ABusyCameraAtStartUpOffersRetryAndCancel) {
+    struct Case {
+        const char* name;
+        bool retry;
+        bool freeOnRetry;
+        bool started;
+    };
+    const Case cases[] = {{"retry once it is free", true, true, true}, {"cancel", false, true, false}};
+    for (const Case& c : cases) {
+        sensor_.buildOk = false;
+        sensor_.busyText = "The camera /dev/video0 is in use by zoom (process 4711).";
+        sensor_.present = c.freeOnRetry;
+        messages_.Clear();
+        messages_.QueueAnswer(c.retry);
+        EXPECT_EQ(StartApp(), c.started) << c.name;
+        EXPECT_EQ(messages_.All(), (std::vector<Shown>{{"retryCancel", 0, sensor_.busyText}})) << c.name;
+        EXPECT_EQ(app_->IsShutDown(), !c.started) << c.name;
+        if (!app_->IsShutDown()) app_->Shutdown();
+        app_.reset();
+        desktop_.TakePosted();
+        desktop_.quitCode = -1;
+    }
+}
+
+TEST_F(Exit, ExitWorksWhileWaitingForTheSensor) {
+    StartRunning();
+    sensor_.lost = true;
+    sensor_.present = false;
+    app_->Procedure().Handle(MsgGraphNotify, 0, 0);
+    ASSERT_TRUE(app_->WaitingForSensor());
+    app_->Procedure().Handle(WM_COMMAND, CmdExit, 0);
     EXPECT_TRUE(app_->IsShutDown());
     EXPECT_EQ(desktop_.quitCode.load(), 0);
+    EXPECT_EQ(desktop_.timers.count(SensorWaitTimerId), 0u);
+    // A late tick finds nothing to do.
+    const int tries = sensor_.reconnectTries;
+    app_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+    EXPECT_EQ(sensor_.reconnectTries, tries);
 }
 
 TEST_F(Exit, QuitRequestHoldsFramesAndShutsDown) {

@@ -206,6 +206,18 @@ std::size_t FrameCost(uint32_t fourcc, uint32_t width, uint32_t height) {
     return pixels * 2;
 }
 
+// The V4L2 type of a control: the automatic switches are booleans, the modes menus.
+uint32_t ControlType(uint32_t id) {
+    switch (id) {
+    case V4L2_CID_AUTO_WHITE_BALANCE:
+    case V4L2_CID_HUE_AUTO:
+    case V4L2_CID_FOCUS_AUTO: return V4L2_CTRL_TYPE_BOOLEAN;
+    case V4L2_CID_EXPOSURE_AUTO:
+    case V4L2_CID_POWER_LINE_FREQUENCY: return V4L2_CTRL_TYPE_MENU;
+    default: return V4L2_CTRL_TYPE_INTEGER;
+    }
+}
+
 }  // namespace
 
 const std::vector<FakeFormat>& FakeUvcCamera::FormatsOf(const std::string& node) const {
@@ -340,6 +352,17 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
     case VIDIOC_S_PARM: {
         auto* p = static_cast<v4l2_streamparm*>(arg);
         if (sensor) rateDenominator_ = p->parm.capture.timeperframe.denominator;
+        // As a driver does: the nearest rate it can give, written back into the request.
+        if (grantedRate != 0) {
+            p->parm.capture.timeperframe.numerator = 1;
+            p->parm.capture.timeperframe.denominator = grantedRate;
+        }
+        return 0;
+    }
+    case VIDIOC_G_PARM: {
+        auto* p = static_cast<v4l2_streamparm*>(arg);
+        p->parm.capture.timeperframe.numerator = 1;
+        p->parm.capture.timeperframe.denominator = grantedRate != 0 ? grantedRate : rateDenominator_;
         return 0;
     }
     case VIDIOC_REQBUFS: {
@@ -401,6 +424,32 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
         q->flags = 0;
         return 0;
     }
+    case VIDIOC_QUERY_EXT_CTRL: {
+        auto* q = static_cast<v4l2_query_ext_ctrl*>(arg);
+        const bool next = (q->id & V4L2_CTRL_FLAG_NEXT_CTRL) != 0;
+        const uint32_t id = q->id & ~(V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND);
+        auto c = next ? controls.upper_bound(id) : controls.find(id);
+        if (c == controls.end()) return fail(EINVAL);
+        *q = v4l2_query_ext_ctrl{};
+        q->id = c->first;
+        q->type = ControlType(c->first);
+        q->minimum = c->second.minimum;
+        q->maximum = c->second.maximum;
+        q->step = static_cast<uint64_t>(c->second.step);
+        q->default_value = c->second.defaultValue;
+        q->elem_size = 4;
+        q->elems = 1;
+        return 0;
+    }
+    case VIDIOC_G_EXT_CTRLS: {
+        auto* g = static_cast<v4l2_ext_controls*>(arg);
+        for (uint32_t i = 0; i < g->count; ++i) {
+            auto c = controls.find(g->controls[i].id);
+            if (c == controls.end()) return fail(EINVAL);
+            g->controls[i].value = c->second.value;
+        }
+        return 0;
+    }
     case VIDIOC_G_CTRL: {
         auto* g = static_cast<v4l2_control*>(arg);
         auto c = controls.find(g->id);
@@ -412,6 +461,11 @@ int FakeUvcCamera::IoctlLocked(int fd, unsigned long request, void* arg) {
         auto* s = static_cast<v4l2_control*>(arg);
         auto c = controls.find(s->id);
         if (c == controls.end()) return fail(EINVAL);
+        // As UVC cameras do: no manual white balance while the automatic one is on.
+        if (s->id == V4L2_CID_WHITE_BALANCE_TEMPERATURE) {
+            auto mode = controls.find(V4L2_CID_AUTO_WHITE_BALANCE);
+            if (mode != controls.end() && mode->second.value != 0) return fail(EBUSY);
+        }
         c->second.value = std::clamp(s->value, c->second.minimum, c->second.maximum);
         return 0;
     }

@@ -77,6 +77,8 @@ public:
     // Bytes a frame the bus carries for all streaming nodes together (YUYV two a pixel, BGR24
     // three, MJPEG and JPEG half a pixel); STREAMON beyond it answers ENOSPC. 0: no limit.
     std::size_t busBudget = 0;
+    // Nonzero: the frame rate the camera grants whatever it is asked for.
+    uint32_t grantedRate = 0;
     // Nodes the user may not open (EACCES).
     std::set<std::string> deniedNodes;
 

@@ -122,6 +122,31 @@ TEST(V4l2Rates, FastestListedIntervalIsTheCapabilitysRate) {
     capture.TeardownGraph();
 }
 
+// The rate frames are judged by is the one the camera grants, read back after asking: a camera
+// that gives 30 when asked for its listed 60 must not look slow.
+TEST(V4l2Rates, TheGrantedRateIsTheOneTheCaptureRunsAt) {
+    struct Case {
+        const char* name;
+        uint32_t granted;  // 0: grants what it is asked
+        int32_t expected;
+    };
+    const Case cases[] = {{"grants the asked 60", 0, 60}, {"grants only 30", 30, 30}, {"grants 25", 25, 25}};
+    for (const Case& c : cases) {
+        FakeUvcCamera camera;
+        camera.formats = {{V4L2_PIX_FMT_MJPEG, {{320, 240}}, false, {30, 60}}};
+        camera.grantedRate = c.granted;
+        V4l2Backend backend(camera);
+        test::RecordingSink sink;
+        SensorCapture capture(backend);
+        capture.SetSettleDelay(std::chrono::milliseconds(0));
+        ASSERT_EQ(capture.OpenSensor(SensorIdentity{}), kSensorReady) << c.name;
+        ASSERT_TRUE(capture.BuildGraph(nullptr, &sink, 320, 240)) << capture.ErrorText();
+        EXPECT_EQ(camera.chosenRateDenominator(), 60u) << c.name;  // asked for the fastest listed
+        EXPECT_EQ(capture.FrameRate(), c.expected) << c.name;
+        capture.TeardownGraph();
+    }
+}
+
 struct PictureCase {
     const char* name;
     std::vector<test::FakeFormat> formats;

@@ -41,6 +41,7 @@ TEST(ScenarioReader, MinimalFileTakesTheDocumentedDefaults) {
     EXPECT_DOUBLE_EQ(s.timing.framesPerSecond, 30.0);
     EXPECT_TRUE(s.timing.realTime);
     EXPECT_FALSE(s.timing.unplugAt.has_value());
+    EXPECT_FALSE(s.timing.replugAt.has_value());
     EXPECT_EQ(s.device.vidPid, "VID_05E1&PID_0500");
     EXPECT_EQ(s.device.friendlyName, "USB2.0 VGA WebCam");
     EXPECT_EQ(s.desktop.boardLayout, (std::array<int, 5>{0, 0, 100, 100, 0}));
@@ -74,7 +75,7 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
       "device": {"friendly_name": "Zorvane", "controls": {"exposure": false,
                  "gain": {"min": 0, "max": 100, "default": 10}},
                  "formats": [{"format": "RGB24", "size": [320, 240]}]},
-      "timing": {"fps": 25, "real_time": false, "unplug_at": 12.5},
+      "timing": {"fps": 25, "real_time": false, "unplug_at": 12.5, "replug_at": 20},
       "pen": {"path": [{"kind": "grid", "columns": 4, "rows": 3},
                        {"kind": "points", "points": [[0, 10, 20], {"t": 1, "at": [30, 40], "on": false}]}],
               "buttons": [{"t": 2, "button": "left", "down": true}]},
@@ -102,6 +103,8 @@ TEST(ScenarioReader, ReadsTheScriptedParts) {
     EXPECT_EQ(s.device.formats[0].format, PixelFormat::RGB24);
     EXPECT_FALSE(s.timing.realTime);
     EXPECT_DOUBLE_EQ(*s.timing.unplugAt, 12.5);
+    ASSERT_TRUE(s.timing.replugAt.has_value());
+    EXPECT_DOUBLE_EQ(*s.timing.replugAt, 20.0);
     ASSERT_EQ(s.penPath.size(), 2u);
     EXPECT_EQ(s.penPath[1].points.size(), 2u);
     EXPECT_FALSE(s.penPath[1].points[1].on);
@@ -297,6 +300,8 @@ std::vector<BadCase> BadCases() {
          "sessions[0].sessions: unknown field"},
         {"first_run_compares_with_itself", std::string(kMinimal).replace(1, 0, "\"expect\": {\"mean_error_diff_max\": 0.05},"),
          "expect.mean_error_diff_max: only a later session"},
+        {"replug_before_unplug", std::string(kMinimal).replace(1, 0, "\"timing\": {\"unplug_at\": 5, \"replug_at\": 4},"),
+         "timing.replug_at: must lie between 5 and"},
     };
 }
 

@@ -217,6 +217,60 @@ TEST(SimBackend, ScriptedUnplugStopsFramesAndIsReportedOnce) {
     EXPECT_EQ(lost, 1);
 }
 
+// Unplugged at 0.5 s and plugged in again at 1 s (frames 15 and 30 at 30 a second): the scene's
+// clock runs on through the gap, the sensor is listed again with its power-up controls, and a
+// stream on the new device goes on from frame 31 without being pulled out a second time.
+TEST(SimBackend, ScriptedReplugListsTheSensorAgainAndTheSceneGoesOn) {
+    Scenario s = FastDefault();
+    s.timing.unplugAt = 0.5;
+    s.timing.replugAt = 1.0;
+    SimBackend backend(s, nullptr);
+    std::mutex indexLock;
+    std::vector<uint64_t> indices;
+    backend.SetFrameObserver([&](uint64_t index, const FrameTruth&) {
+        std::lock_guard<std::mutex> lock(indexLock);
+        indices.push_back(index);
+    });
+    auto device = OpenOnly(backend);
+    ASSERT_NE(device, nullptr);
+    int32_t powerUp = 0;
+    ASSERT_TRUE(device->GetControl(ControlId::Brightness, powerUp));
+    ASSERT_TRUE(device->SetControl(ControlId::Brightness, powerUp + 7));
+    std::atomic<int> lost{0};
+    device->SetEventCallback([&](const DeviceEvent& e) {
+        if (e.code == kEventDeviceLost && e.param2 == 0) ++lost;
+    });
+    DeliveredFormat delivered;
+    ASSERT_EQ(device->PrepareStreaming(delivered), kBackendOk);
+    Collector frames;
+    ASSERT_EQ(device->StartStreaming(frames.Callback()), kBackendOk);
+    std::vector<VideoDeviceInfo> list;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(backend.EnumerateDevices(list), kBackendOk);
+    } while ((lost == 0 || list.empty()) && std::chrono::steady_clock::now() < until);
+    ASSERT_EQ(lost, 1);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(frames.count, 15);
+    device.reset();
+
+    auto again = OpenOnly(backend);
+    ASSERT_NE(again, nullptr);
+    int32_t brightness = 0;
+    ASSERT_TRUE(again->GetControl(ControlId::Brightness, brightness));
+    EXPECT_EQ(brightness, powerUp);
+    ASSERT_EQ(again->PrepareStreaming(delivered), kBackendOk);
+    Collector more;
+    ASSERT_EQ(again->StartStreaming(more.Callback()), kBackendOk);
+    more.WaitFor(40);  // past the unplug time once more
+    EXPECT_EQ(again->StopStreaming(), kBackendOk);
+    EXPECT_EQ(lost, 1);
+    std::lock_guard<std::mutex> lock(indexLock);
+    ASSERT_GE(indices.size(), 71u);
+    for (std::size_t i = 0; i < 71; ++i) ASSERT_EQ(indices[i], i) << "frame numbers jump at " << i;
+}
+
 TEST(SimBackend, StopEndsDeliveryAtOnce) {
     Scenario s = test::LoadShipped("default");  // real time
     SimBackend backend(s, nullptr);

@@ -9,7 +9,9 @@
 
 #include "app/app_runtime.h"
 #include "app/data_folder.h"
+#include "app/device_arrival_relay.h"
 #include "capture/v4l2/system_device_calls.h"
+#include "capture/v4l2/udev_video_monitor.h"
 #include "capture/v4l2/v4l2_backend.h"
 #include "platform/app_icon.h"
 #include "platform/qt_desktop.h"
@@ -159,6 +161,11 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
 
     if (environment.beforeStart) environment.beforeStart(parts);
 
+    // With the system's cameras, a camera plugged in while the program waits for it is noticed
+    // at once.
+    UdevVideoMonitor videoMonitor;
+    if (!environment.makeBackend) RelayDeviceArrivals(videoMonitor, desktop);
+
     int code = 0;
     if (runtime->Start()) {
         // From now on a later start hands over to this one; before, it just ends.
@@ -166,6 +173,7 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
         if (environment.afterStart) environment.afterStart(parts);
         code = QApplication::exec();
     }
+    videoMonitor.Stop();
     if (environment.afterExit) environment.afterExit(parts, code);
     if (guard) guard->StopListening();
     desktop.SetEvents(nullptr);

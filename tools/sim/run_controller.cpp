@@ -27,6 +27,7 @@ double ScriptEnd(const sim::Scenario& scenario, const sim::PenPath& path) {
     for (const auto& c : scenario.commands) last = std::max(last, c.time);
     for (const auto& l : scenario.lightChanges) last = std::max(last, l.time + l.ramp);
     if (scenario.timing.unplugAt) last = std::max(last, *scenario.timing.unplugAt);
+    if (scenario.timing.replugAt) last = std::max(last, *scenario.timing.replugAt);
     return last > 0 ? last + kTailSeconds : kUnscriptedSeconds;
 }
 

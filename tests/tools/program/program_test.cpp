@@ -1,5 +1,5 @@
 // The whole program in this process, off-screen, on the scripted camera: start-up into auto
-// alignment, the exits (Ctrl+Alt+X, the sensor pulled out), a bad parameter file, and a second
+// alignment, the exits (Ctrl+Alt+X, after the sensor was pulled out and came back), a bad parameter file, and a second
 // start that hands over to the running program.
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -159,17 +159,38 @@ TEST_F(ProgramTest, CancellingTheCloseQuestionKeepsTheProgramRunning) {
     EXPECT_TRUE(shutDown_);
 }
 
-TEST_F(ProgramTest, UnpluggingTheSensorShowsTheFatalMessageAndEndsWithZero) {
-    bool unplugged = false;
+TEST_F(ProgramTest, UnpluggingTheSensorWaitsForItsReturnAndTheExitStillWorks) {
+    enum class Stage { Running, Unplugged, Replugged, ExitAsked };
+    Stage stage = Stage::Running;
     const int code = Run([&](ProgramParts& parts) {
-        if (!unplugged && WaitingForUserInAutoAlignment(parts)) {
-            unplugged = true;
-            camera_->Unplug();
+        Application& app = parts.runtime.App();
+        switch (stage) {
+            case Stage::Running:
+                if (WaitingForUserInAutoAlignment(parts)) {
+                    stage = Stage::Unplugged;
+                    camera_->Unplug();
+                }
+                break;
+            case Stage::Unplugged:
+                if (app.WaitingForSensor()) {
+                    EXPECT_FALSE(app.IsShutDown());
+                    stage = Stage::Replugged;
+                    camera_->Replug();
+                }
+                break;
+            case Stage::Replugged:
+                if (!app.WaitingForSensor() && WaitingForUserInAutoAlignment(parts)) {
+                    stage = Stage::ExitAsked;
+                    parts.desktop.Post(WM_COMMAND, CmdExit, 0);
+                }
+                break;
+            case Stage::ExitAsked:
+                break;
         }
         return false;
     });
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(unplugged);
+    EXPECT_EQ(stage, Stage::ExitAsked);
     EXPECT_TRUE(SawBoxStartingWith("#10012\n\n" + ActiveStringTable().Text(10012)));
     EXPECT_TRUE(shutDown_);
     EXPECT_EQ(streamingAtExit_, 0);

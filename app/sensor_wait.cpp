@@ -1,0 +1,78 @@
+// The sensor's removal and return: a pulled cable stops capture without ending the program,
+// which waits in the tray until the same camera is back and then goes on where it was.
+#include <algorithm>
+
+#include "app/application.h"
+#include "app/window_messages.h"
+
+namespace zp {
+
+void Application::WaitForSensor() {
+    if (shutDown_ || WaitingForSensor()) return;
+    modeBeforeRemoval_ = modes_.mode.Load();
+
+    // No step runs from here on, and none is half done.
+    gates_.framesSuspended = 1;
+    {
+        const StepStateChange change(gates_);
+        modes_.ResetToNoSensor();
+    }
+    workflows_.PointerReleaseButtons();
+    ClearSettleState();
+    desktop_.HideOverlay();
+    StopStallWatch();
+    sensor_.Stop();
+    graphBuilt_ = false;
+    mouseGuard_.Restore(desktop_);
+
+    if (desktop_.SetTimer(SensorWaitTimerId, SensorWaitPeriodMs)) sensorWaitTimerId_ = SensorWaitTimerId;
+    desktop_.SetTitle(ProductName() + " - " + PreloadedText(kModeNameFirstId + ModeNoSensor));
+    RepaintNow();
+    if (TrayIcon* tray = Tray(); tray != nullptr && tray->IsShown()) {
+        tray->SetTip(ProductName() + "\n" + messages_.Text(kWaitingForSensorTipId));
+    }
+    MinimizeWindow();
+    messages_.ShowWarning(kMsgSensorDisconnected);
+}
+
+void Application::OnSensorWaitTick() {
+    if (shutDown_ || !WaitingForSensor()) return;
+    if (!sensor_.Reconnect(*this)) return;
+    desktop_.KillTimer(sensorWaitTimerId_);
+    sensorWaitTimerId_ = 0;
+    graphBuilt_ = true;
+    StartStallWatch();
+
+    const int32_t mode = modeBeforeRemoval_;
+    if (mode <= ModeInitialized) {
+        // Start-up had not finished: it goes on from the first frame.
+        modes_.mode = ModeStarting;
+        gates_.framesSuspended = 0;
+        return;
+    }
+    if (mode == ModeTrack) {
+        // The camera comes back with its power-up settings; tracking needs its own.
+        const auto& stages = records_.param.thresholdStages;
+        const int32_t level = std::clamp(ThresholdGainLevel(), 0, static_cast<int32_t>(stages.size()) - 1);
+        sensor_.ApplyStageSet(stages[static_cast<std::size_t>(level)]);
+    }
+    modes_.mode = ModeInitialized;
+    EnterMode(mode);
+}
+
+void Application::OnStallTick() {
+    if (shutDown_ || WaitingForSensor() || !graphBuilt_) return;
+    if (sensor_.CheckStall()) WaitForSensor();
+}
+
+void Application::StartStallWatch() {
+    if (stallTimerId_ == 0 && desktop_.SetTimer(StallTimerId, StallCheckPeriodMs)) stallTimerId_ = StallTimerId;
+}
+
+void Application::StopStallWatch() {
+    if (stallTimerId_ == 0) return;
+    desktop_.KillTimer(stallTimerId_);
+    stallTimerId_ = 0;
+}
+
+}  // namespace zp
