@@ -2,6 +2,7 @@
 // then a report of what it achieved against the scenario's truth. A scenario with sessions runs
 // the program again for each, on the data folder the runs before left behind.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -106,6 +107,9 @@ int RunFull(const std::vector<std::string>& args) {
     char qtName[] = "zorvanepen-sim";
     char* qtArgv[] = {qtName, nullptr};
     QApplication qtApp(qtArgc, qtArgv);
+    // Qt takes the locale from the environment; the report's lines are read by tools, so its
+    // numbers keep the point in a German or French session too.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("zorvanepen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
