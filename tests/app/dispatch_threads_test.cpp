@@ -17,6 +17,34 @@ namespace {
 
 using DispatchThreads = AppHarness;
 
+// A capture thread: frames to the application as fast as it takes them, until stopped.
+class FrameFeeder {
+public:
+    explicit FrameFeeder(Application& app)
+        : thread_([this, &app] {
+              std::vector<uint8_t> frame(320 * 240 * 3, 0);
+              while (!stop_.load(std::memory_order_acquire)) {
+                  app.OnFrame(frame.data(), frame.size());
+                  delivered_.fetch_add(1, std::memory_order_relaxed);
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~FrameFeeder() { Stop(); }
+    void WaitForFrames(int count) const {
+        const int until = delivered_.load() + count;
+        while (delivered_.load() < until) std::this_thread::yield();
+    }
+    void Stop() {
+        stop_.store(true, std::memory_order_release);
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> delivered_{0};
+    std::thread thread_;
+};
+
 TEST_F(DispatchThreads, FramesDuringModeSwitchesAreSafe) {
     workflows_.hotSpotsEmpty = false;
     StartRunning();
@@ -32,16 +60,7 @@ TEST_F(DispatchThreads, FramesDuringModeSwitchesAreSafe) {
                                scriptRandom() % 3 == 0 ? 10020 : 0);
     }
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> delivered{0};
-    std::thread capture([&] {
-        std::vector<uint8_t> frame(320 * 240 * 3, 0);
-        while (!stop.load(std::memory_order_acquire)) {
-            app_->OnFrame(frame.data(), frame.size());
-            delivered.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::yield();
-        }
-    });
+    FrameFeeder capture(*app_);
 
     std::mt19937 random(11);
     const int32_t targets[] = {ModeIdle, ModeAutoAlign, ModeManualAlign, ModeFindGain, ModeTrack,
@@ -70,10 +89,9 @@ TEST_F(DispatchThreads, FramesDuringModeSwitchesAreSafe) {
     }
     // Let the frames see the final mode for a while.
     app_->EnterMode(ModeIdle);
-    while (delivered.load() < 50) std::this_thread::yield();
+    capture.WaitForFrames(50);
 
-    stop = true;
-    capture.join();
+    capture.Stop();
     Pump();
     EXPECT_FALSE(app_->IsShutDown());
     const int32_t mode = app_->Modes().mode.Load();
@@ -132,25 +150,15 @@ TEST_F(DispatchThreads, GainLevelDialogWhileStepsReadTheLevels) {
     ForceMode(ModeTrack);
     std::atomic<int64_t> levelSum{0};
     workflows_.onTrackFrame = [&] { levelSum += app_->AlignGainLevel() + app_->ThresholdGainLevel(); };
-    std::atomic<bool> stop{false};
-    std::atomic<int> delivered{0};
-    std::thread capture([&] {
-        std::vector<uint8_t> frame(320 * 240 * 3, 0);
-        while (!stop.load(std::memory_order_acquire)) {
-            app_->OnFrame(frame.data(), frame.size());
-            delivered.fetch_add(1, std::memory_order_relaxed);
-            std::this_thread::yield();
-        }
-    });
+    FrameFeeder capture(*app_);
     int dialogs = 0;
     desktop_.onDialog = [&](DialogId) { app_->Records().options.alignGainLevel = 1 + (++dialogs % 3); };
     for (int i = 0; i < 300; ++i) {
         Command(CmdGainLevel);
         if (i % 20 == 0) std::this_thread::yield();
     }
-    while (delivered.load() < 20) std::this_thread::yield();
-    stop = true;
-    capture.join();
+    capture.WaitForFrames(20);
+    capture.Stop();
     desktop_.onDialog = nullptr;
     EXPECT_EQ(app_->AlignGainLevel(), 1 + (dialogs % 3));
     EXPECT_EQ(app_->Modes().mode.Load(), ModeTrack);
