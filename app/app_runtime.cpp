@@ -72,6 +72,7 @@ AppRuntime::AppRuntime(Desktop& desktop, std::unique_ptr<DeviceBackend> backend,
                                                             strings_.Text(text_id::kChooseSensorOk),
                                                             strings_.Text(text_id::kChooseSensorCancel)));
     });
+    sensor_->SetTextLookup([this](int32_t id) { return strings_.Text(id); });
     sensor_->SetIdentitySaver([this](const SensorIdentity& identity) { return SaveSensorIdentity(identity); });
 }
 

@@ -87,16 +87,8 @@ bool Application::CreateMainWindow() {
     RepaintNow();
 
     bool built = sensor_.BuildGraph(*this);
-    // A camera another program holds: the user is told which and may close it and retry.
     bool cancelled = false;
-    while (!built && !sensor_.BusyText().empty()) {
-        if (!messages_.AskRetryCancel(sensor_.BusyText())) {
-            cancelled = true;
-            break;
-        }
-        sensor_.Stop();
-        built = sensor_.Reconnect(*this);
-    }
+    if (!built) built = RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled);
     if (!built) {
         if (!cancelled) messages_.ShowInternalError(sensor_.ErrorText());
         Shutdown();

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -290,6 +291,13 @@ private:
     uint32_t stallTimerId_ = 0;         // 0 while capture does not run
     void StartStallWatch();
     void StopStallWatch();
+    // A camera another program holds: while the last attempt failed for that, the user is told
+    // who holds it and chooses Retry (`again` runs) or Cancel (`cancelled` set). True once
+    // `again` succeeded; false when it failed for another reason or the user cancelled.
+    bool RetryWhileBusy(const std::function<bool()>& again, bool& cancelled);
+    // Stops what is left of the sensor and binds and builds it afresh.
+    bool ReconnectAfresh();
+    bool askingBusy_ = false;  // the Retry/Cancel box is open: the timers wait for it
 };
 
 }  // namespace zp

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/camera_busy_text.h"
 #include "app/window_messages.h"
 #include "capture/device_holders.h"
 #include "capture/sensor_startup_check.h"
+#include "text/string_table.h"
 #include "vision/media_type.h"
 
 namespace zp {
@@ -29,7 +31,8 @@ CaptureSensorPort::CaptureSensorPort(DeviceBackend& backend, Desktop& desktop,
       clock_(monitorClock ? monitorClock : [] {
           return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
       }),
-      monitor_(clock_) {
+      monitor_(clock_),
+      text_([](int32_t id) { return BuiltinStringTable().Text(id); }) {
     // The data folder is the current folder.
     capture_.SetControlSnapshotFile(kControlSnapshotFileName);
 }
@@ -76,30 +79,37 @@ void CaptureSensorPort::Stop() {
 std::string CaptureSensorPort::BusyText() const {
     if (capture_.LastResult() != EBUSY) return {};
     const std::string& path = capture_.DevicePath();
-    return BusyCameraText(path, FindDeviceHolders(procRoot_, path, getuid(), getpid()));
+    return BusyCameraText(path, FindDeviceHolders(procRoot_, path, getuid(), getpid()), text_);
 }
 
-bool CaptureSensorPort::CheckStall() {
-    if (capture_.State() != kGraphRunning) return false;
+StallCheck CaptureSensorPort::CheckStall() {
+    if (capture_.State() != kGraphRunning) return StallCheck::Streaming;
     const uint64_t begun = framesBegun_.load(std::memory_order_acquire);
     const bool busy = begun != framesHandled_.load(std::memory_order_acquire);
     switch (stallWatch_.Check(begun, busy, clock_())) {
         case StallVerdict::None:
-            return false;
+            return StallCheck::Streaming;
         case StallVerdict::RestartStream:
             std::fprintf(stderr, "zorvanepen: the camera has sent no frame for %.0f s; its stream is restarted\n",
                          kStallSeconds);
             capture_.StopGraph();
-            if (capture_.RunGraph()) return false;
+            if (capture_.RunGraph()) return StallCheck::Streaming;
+            // Another program may have taken the camera while its stream was stopped.
+            if (!BusyText().empty()) return StallCheck::Busy;
             std::fprintf(stderr, "zorvanepen: the camera's stream does not start again; it counts as removed\n");
-            return true;
+            return StallCheck::Removed;
         case StallVerdict::Removed:
             std::fprintf(stderr,
                          "zorvanepen: the camera still sends no frame after its stream was restarted; it counts "
                          "as removed\n");
-            return true;
+            return StallCheck::Removed;
     }
-    return false;
+    return StallCheck::Streaming;
+}
+
+bool CaptureSensorPort::RestartStream() {
+    capture_.StopGraph();
+    return capture_.RunGraph();
 }
 
 int32_t CaptureSensorPort::TickResponseMonitor() {

@@ -44,8 +44,12 @@ public:
     bool IsSensorLost() override { return capture_.IsSensorLost(); }
     bool Reconnect(FrameSink& sink) override;
     void ApplyStageSet(const StageSet& set) override { capture_.ApplyStageSet(set); }
-    bool CheckStall() override;
+    StallCheck CheckStall() override;
+    bool RestartStream() override;
     std::string BusyText() const override;
+    // Where the busy camera's text is taken from (the language in use); default the built-in
+    // English table.
+    void SetTextLookup(std::function<std::string(int32_t)> text) { text_ = std::move(text); }
     // Where the processes are looked up for a busy camera's holders (tests give their own).
     void SetProcRoot(std::filesystem::path root) { procRoot_ = std::move(root); }
     void NoteFrameHandled() override { framesHandled_.fetch_add(1, std::memory_order_acq_rel); }
@@ -75,6 +79,7 @@ private:
     std::atomic<uint64_t> framesHandled_{0};
     StallWatch stallWatch_;  // main thread only
     std::filesystem::path procRoot_ = "/proc";
+    std::function<std::string(int32_t)> text_;
     std::atomic<bool> monitorResetPending_{false};
     FrameRecord frame_;
     SpotFinder finder_;

@@ -11,6 +11,8 @@
 
 namespace zp {
 
+enum class StallCheck { Streaming, Removed, Busy };
+
 class SensorPort {
 public:
     virtual ~SensorPort() = default;
@@ -33,9 +35,13 @@ public:
     // After a failed BuildGraph or Reconnect: when the camera was busy, the text naming the
     // programs that hold it; empty otherwise.
     virtual std::string BusyText() const { return {}; }
-    // Main thread, every half second while capture runs: true when the camera has sent nothing
-    // for so long, even after its stream was restarted, that it counts as removed.
-    virtual bool CheckStall() { return false; }
+    // Main thread, every half second while capture runs: whether the camera still streams, has
+    // sent nothing for so long, even after its stream was restarted, that it counts as removed,
+    // or could not restart its stream because another program took it meanwhile (BusyText).
+    virtual StallCheck CheckStall() { return StallCheck::Streaming; }
+    // Main thread, after CheckStall answered Busy: starts the stream again; false when it does
+    // not start (BusyText says whether the camera is still taken).
+    virtual bool RestartStream() { return false; }
     // Capture thread: the frame begun with TickResponseMonitor has been handled.
     virtual void NoteFrameHandled() {}
     // Main thread, frames held: the stage set tracking runs with, for a sensor that came back.

@@ -1,6 +1,7 @@
 // The sensor's removal and return: a pulled cable stops capture without ending the program,
 // which waits in the tray until the same camera is back and then goes on where it was.
 #include <algorithm>
+#include <string>
 
 #include "app/application.h"
 #include "app/window_messages.h"
@@ -35,9 +36,38 @@ void Application::WaitForSensor() {
     messages_.ShowWarning(kMsgSensorDisconnected);
 }
 
+bool Application::RetryWhileBusy(const std::function<bool()>& again, bool& cancelled) {
+    // The timers' ticks come on while the box is open; they must not try the camera meanwhile.
+    askingBusy_ = true;
+    bool done = false;
+    for (std::string text = sensor_.BusyText(); !text.empty() && !shutDown_; text = sensor_.BusyText()) {
+        if (!messages_.AskRetryCancel(text)) {
+            cancelled = true;
+            break;
+        }
+        if (shutDown_) break;  // the user left from the tray while the box was open
+        if ((done = again())) break;
+    }
+    askingBusy_ = false;
+    return done;
+}
+
+bool Application::ReconnectAfresh() {
+    sensor_.Stop();
+    return sensor_.Reconnect(*this);
+}
+
 void Application::OnSensorWaitTick() {
-    if (shutDown_ || !WaitingForSensor()) return;
-    if (!sensor_.Reconnect(*this)) return;
+    if (shutDown_ || !WaitingForSensor() || askingBusy_) return;
+    if (!sensor_.Reconnect(*this)) {
+        // The camera is back but another program took it first: Cancel gives up and ends, as at
+        // start-up; a failure for another reason waits on.
+        bool cancelled = false;
+        if (!RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled)) {
+            if (cancelled) QuitOnRequest();
+            return;
+        }
+    }
     desktop_.KillTimer(sensorWaitTimerId_);
     sensorWaitTimerId_ = 0;
     graphBuilt_ = true;
@@ -61,8 +91,25 @@ void Application::OnSensorWaitTick() {
 }
 
 void Application::OnStallTick() {
-    if (shutDown_ || WaitingForSensor() || !graphBuilt_) return;
-    if (sensor_.CheckStall()) WaitForSensor();
+    if (shutDown_ || WaitingForSensor() || !graphBuilt_ || askingBusy_) return;
+    switch (sensor_.CheckStall()) {
+        case StallCheck::Streaming:
+            return;
+        case StallCheck::Removed:
+            WaitForSensor();
+            return;
+        case StallCheck::Busy: {
+            // Another program took the camera while its stream was restarted.
+            bool cancelled = false;
+            if (RetryWhileBusy([this] { return sensor_.RestartStream(); }, cancelled)) return;
+            if (cancelled) {
+                QuitOnRequest();
+            } else if (!shutDown_) {
+                WaitForSensor();
+            }
+            return;
+        }
+    }
 }
 
 void Application::StartStallWatch() {

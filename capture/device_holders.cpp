@@ -36,19 +36,4 @@ std::vector<DeviceHolder> FindDeviceHolders(const fs::path& procRoot, const std:
     return holders;
 }
 
-std::string BusyCameraText(const std::string& devicePath, const std::vector<DeviceHolder>& holders) {
-    if (holders.empty()) {
-        return "The camera " + devicePath +
-               " is in use by another program. Close the program that uses it (a video call, a camera app), "
-               "then choose Retry.";
-    }
-    std::string names;
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        if (i > 0) names += i + 1 == holders.size() ? " and " : ", ";
-        names += holders[i].name + " (process " + std::to_string(holders[i].pid) + ")";
-    }
-    return "The camera " + devicePath + " is in use by " + names + ". Close " +
-           (holders.size() == 1 ? "that program" : "those programs") + ", then choose Retry.";
-}
-
 }  // namespace zp

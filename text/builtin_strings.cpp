@@ -197,6 +197,12 @@ constexpr Entry kEntries[] = {
     {21320, "The pen cannot move the pointer"},
     // The tray tip's line while the camera is away.
     {21321, "Waiting for the camera to be plugged in again"},
+    // The box for a camera another program holds: the device, then who holds it.
+    {21322, "The camera %s is in use by another program. Close the program that uses it (a video call, a camera app), then choose Retry."},
+    {21323, "The camera %s is in use by %s. Close that program, then choose Retry."},
+    {21324, "The camera %s is in use by %s. Close those programs, then choose Retry."},
+    {21325, "%s (process %s)"},
+    {21326, "and"},
 };
 
 StringTable MakeBuiltin() {

@@ -5,17 +5,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "app/camera_busy_text.h"
 #include "app/capture_sensor_port.h"
 #include "capture/scripted_backend.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/temp_folder.h"
+#include "text/language_pack.h"
+#include "text/string_table.h"
 
 namespace zp::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 class SilentMessages final : public CaptureMessages {
 public:
@@ -70,7 +76,6 @@ TEST_F(ResponseMeasurement, WithoutAResetTheWindowsCarryOn) {
 // A camera that refuses its format because another program streams from it: the port names
 // that program, found among the user's processes.
 TEST(BusyCamera, TheTextNamesTheProgramHoldingTheCamera) {
-    namespace fs = std::filesystem;
     test::TempFolder folder;
     const fs::path proc = folder.Path() / "proc";
     fs::create_directories(proc / "4711" / "fd");
@@ -97,6 +102,41 @@ TEST(BusyCamera, TheTextNamesTheProgramHoldingTheCamera) {
     EXPECT_EQ(port.BusyText(),
               "The camera /dev/video0 is in use by zoom (process 4711). Close that program, then choose Retry.");
     port.Stop();
+}
+
+// The box's text in the language in use: every holder named, the right form for none, one and
+// several, and a translation's own words around them.
+TEST(BusyCamera, TheTextFollowsTheLanguageInUse) {
+    const char* source = std::getenv("ZP_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const LanguagePack german = ReadLanguagePack(fs::path(source) / "resources" / "lang" / "QVR-DEU.lang");
+    ASSERT_TRUE(german.ok) << german.error;
+    const auto english = [](int32_t id) { return BuiltinStringTable().Text(id); };
+    const auto inGerman = [&](int32_t id) { return german.strings.Text(id); };
+    const std::vector<DeviceHolder> two = {{812, "cheese"}, {4711, "zoom"}};
+    const std::vector<DeviceHolder> three = {{1, "a"}, {2, "b"}, {3, "c"}};
+    struct Case {
+        std::vector<DeviceHolder> holders;
+        std::function<std::string(int32_t)> text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, english,
+         "The camera /dev/video0 is in use by another program. Close the program that uses it (a video call, a "
+         "camera app), then choose Retry."},
+        {{{4711, "zoom"}}, english,
+         "The camera /dev/video0 is in use by zoom (process 4711). Close that program, then choose Retry."},
+        {two, english,
+         "The camera /dev/video0 is in use by cheese (process 812) and zoom (process 4711). Close those programs, "
+         "then choose Retry."},
+        {three, english,
+         "The camera /dev/video0 is in use by a (process 1), b (process 2) and c (process 3). Close those programs, "
+         "then choose Retry."},
+        {two, inGerman,
+         "Die Kamera /dev/video0 wird von cheese (Prozess 812) und zoom (Prozess 4711) benutzt. Schließen Sie "
+         "diese Programme und wählen Sie dann Wiederholen."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BusyCameraText("/dev/video0", c.holders, c.text), c.expected);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the wait for a sensor pulled out until it is back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "capture/scripted_backend.h"
 #include "tests/app/app_harness.h"
 #include "tests/support/present_sensor.h"
+#include "text/message_forms.h"
 
 namespace zp::testing {
 namespace {
@@ -131,6 +133,90 @@ TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
     EXPECT_FALSE(app.IsShutDown());
     EXPECT_EQ(desktop_.timers.count(StallTimerId), 0u);
 }
+
+// The camera another program takes while this one waits for it or restarts its stream: the box
+// names the camera (no holder shows in this machine's /proc) with Retry and Cancel. Retry once
+// the other program let go goes on capturing; Cancel ends the program quietly.
+class BusyCameraRuntime : public Runtime, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetCameraBusy(bool busy) {
+        std::lock_guard<std::mutex> lock(camera_->lock);
+        camera_->Script().setFormatResult = busy ? EBUSY : kBackendOk;
+        camera_->Script().prepareResult = busy ? EBUSY : kBackendOk;
+        camera_->Script().startResult = busy ? EBUSY : kBackendOk;
+    }
+    // Answers the Retry/Cancel box, freeing the camera first for Retry.
+    void AnswerBusyBox(bool retry) {
+        desktop_.onBox = [this, retry](const MessageBoxRequest& request) {
+            if ((request.style & box::kButtonMask) != box::kRetryCancel) return;
+            if (retry) SetCameraBusy(false);
+            desktop_.boxAnswers.push_back(retry ? box::kIdRetry : box::kIdCancel);
+        };
+    }
+    std::vector<MessageBoxRequest> BusyBoxes() {
+        std::vector<MessageBoxRequest> found;
+        for (const MessageBoxRequest& b : desktop_.Boxes()) {
+            if ((b.style & box::kButtonMask) == box::kRetryCancel) found.push_back(b);
+        }
+        return found;
+    }
+    const std::string expectedText_ = FillTemplate(BuiltinStringTable().Text(21322), {"/dev/video0"});
+};
+
+TEST_P(BusyCameraRuntime, OnTheCamerasReturn) {
+    {
+        const bool retry = GetParam();
+        ASSERT_TRUE(runtime_->Start());
+        Application& app = runtime_->App();
+        ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+        camera_->Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return app.WaitingForSensor(); }));
+
+        SetCameraBusy(true);
+        camera_->Replug();
+        AnswerBusyBox(retry);
+        runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+        const auto boxes = BusyBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, expectedText_);
+        EXPECT_EQ(app.IsShutDown(), !retry);
+        EXPECT_EQ(app.WaitingForSensor(), false);
+        EXPECT_EQ(camera_->StreamingCount(), retry ? 1 : 0);
+        EXPECT_EQ(desktop_.quitCode.load(), retry ? -1 : 0);
+        if (retry) {
+            EXPECT_EQ(app.Modes().mode.Load(), ModeAutoAlign);
+        } else {
+            EXPECT_EQ(camera_->OpenCount(), 0);
+        }
+    }
+}
+
+TEST_P(BusyCameraRuntime, OnARestartOfAStalledStream) {
+    {
+        const bool retry = GetParam();
+        ASSERT_TRUE(runtime_->Start());
+        Application& app = runtime_->App();
+        ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+        camera_->Stall(true);
+        SetCameraBusy(true);  // taken while its stream is stopped for the restart
+        AnswerBusyBox(retry);
+        const auto stalledAt = std::chrono::steady_clock::now();
+        while (BusyBoxes().empty() && std::chrono::steady_clock::now() - stalledAt < std::chrono::seconds(4)) {
+            runtime_->Procedure().Handle(WM_TIMER, StallTimerId, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto boxes = BusyBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, expectedText_);
+        EXPECT_EQ(app.IsShutDown(), !retry);
+        EXPECT_FALSE(app.WaitingForSensor());
+        EXPECT_EQ(camera_->StreamingCount(), retry ? 1 : 0);
+        EXPECT_EQ(desktop_.quitCode.load(), retry ? -1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RetryOrCancel, BusyCameraRuntime, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Retry" : "Cancel"; });
 
 TEST_F(Runtime, AShortParameterFileEndsBeforeAnyWindow) {
     fs::resize_file(kParamFileName, 10);

@@ -33,11 +33,6 @@ TEST(DeviceHolders, NamesTheUsersProcessesThatHoldTheCamera) {
 
     const auto holders = FindDeviceHolders(proc, "/dev/video0", getuid(), 77);
     EXPECT_EQ(holders, (std::vector<DeviceHolder>{{812, "cheese"}, {4711, "zoom"}}));
-    EXPECT_EQ(BusyCameraText("/dev/video0", holders),
-              "The camera /dev/video0 is in use by cheese (process 812) and zoom (process 4711). Close those "
-              "programs, then choose Retry.");
-    EXPECT_EQ(BusyCameraText("/dev/video0", {{4711, "zoom"}}),
-              "The camera /dev/video0 is in use by zoom (process 4711). Close that program, then choose Retry.");
 
     // Another user's processes are not looked at.
     EXPECT_TRUE(FindDeviceHolders(proc, "/dev/video0", getuid() + 1, 77).empty());

@@ -60,6 +60,7 @@ public:
     std::map<DialogId, int> dialogResults;           // missing: 2
     std::function<void(DialogId)> onDialog;          // runs inside RunDialog
     std::deque<int> boxAnswers;                      // empty: the default button of the style
+    std::function<void(const MessageBoxRequest&)> onBox;  // runs while a box is "open", before its answer
     std::optional<MouseSettings> mouseSettings = MouseSettings{500, 4, 4, 4, 4};
     bool hotKeyFree = true;
     bool timersWork = true;
@@ -186,6 +187,7 @@ public:
     }
 
     int ShowMessageBox(const MessageBoxRequest& request) override {
+        if (onBox) onBox(request);
         std::lock_guard<std::mutex> lock(mutex_);
         boxes_.push_back(request);
         if (waitsCancelled) return 0;
