@@ -51,9 +51,10 @@ bool CaptureSensorPort::BuildGraph(FrameSink& sink) {
 }
 
 bool CaptureSensorPort::Reconnect(FrameSink& sink) {
-    // The camera the start-up check accepted, known by its VID/PID: its name was judged then.
+    // The camera the start-up check accepted, known by its VID/PID and its serial number or USB
+    // port: its name was judged then, and another camera of the same model is not it.
     const SensorIdentity identity = capture_.Identity();
-    if (identity.vidPid.empty() || capture_.OpenSensor(identity, true) != kSensorReady) return false;
+    if (identity.vidPid.empty() || capture_.OpenSensor(identity, true, true) != kSensorReady) return false;
     if (!BuildGraph(sink)) {
         capture_.TeardownGraph();
         return false;

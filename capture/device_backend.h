@@ -31,6 +31,9 @@ struct VideoDeviceInfo {
     std::string friendlyName;  // the name the device reports for people (V4L2: the card name)
     std::string path;          // backend's own address of the device, e.g. "/dev/video0"
     std::string productName;   // the USB product string, when the bus reports one
+    // Tells two cameras of the same model apart: "serial:<the USB serial number>", or for a
+    // camera without one "port:<the USB port path>"; empty when the backend cannot tell.
+    std::string unitId;
     // Nonzero: the device is there but cannot be opened (the platform's error number, for
     // example EACCES when the user may not use video devices).
     int32_t openError = 0;

@@ -38,7 +38,7 @@ bool SensorCapture::Fail(int32_t result, const char* message) {
     return false;
 }
 
-int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAnyName) {
+int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAnyName, bool sameUnitOnly) {
     TeardownGraph();
     foundName_.clear();
     identity_ = identity;
@@ -61,6 +61,8 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAny
         if (!ContainsNoCase(info.displayName, identity.vidPid)) {
             continue;
         }
+        // Another camera of the same model is not the one that went away.
+        if (sameUnitOnly && !unitId_.empty() && info.unitId != unitId_) continue;
         foundName_ = info.friendlyName;
         if (info.openError != kBackendOk) {
             // There, but not for this user: not the same as a missing sensor.
@@ -72,6 +74,7 @@ int32_t SensorCapture::OpenSensor(const SensorIdentity& identity, bool acceptAny
             int32_t result = kBackendOk;
             device_ = backend_.OpenDevice(info, result);
             devicePath_ = info.path;
+            unitId_ = info.unitId;
             if (!device_) {
                 Fail(kResultFail, "Couldn't bind moniker to filter object.");
                 return kSensorSystemError;

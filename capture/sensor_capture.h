@@ -58,8 +58,12 @@ public:
     void SetSettleDelay(std::chrono::milliseconds delay) { settleDelay_ = delay; }
 
     // acceptAnyName: the first device carrying the VID/PID text is opened whatever name it
-    // reports (a camera whose driver is known to be the right one).
-    int32_t OpenSensor(const SensorIdentity& identity, bool acceptAnyName = false);
+    // reports (a camera whose driver is known to be the right one). sameUnitOnly: only the
+    // very camera the last successful open bound (its serial number, or its USB port when it
+    // has none), for a camera that comes back.
+    int32_t OpenSensor(const SensorIdentity& identity, bool acceptAnyName = false, bool sameUnitOnly = false);
+    // The unit the last successful OpenSensor bound (VideoDeviceInfo::unitId).
+    const std::string& UnitId() const { return unitId_; }
     // The name the device carrying the VID/PID text reported at the last OpenSensor; empty when
     // none was found.
     const std::string& FoundName() const { return foundName_; }
@@ -173,6 +177,7 @@ private:
     SensorIdentity identity_;
     std::string unopenablePath_;
     std::string devicePath_;
+    std::string unitId_;
     std::string foundName_;
     bool identityKnown_ = false;
     std::unique_ptr<CompanionGraph> companion_;

@@ -632,6 +632,7 @@ int32_t V4l2Backend::EnumerateDevices(std::vector<VideoDeviceInfo>& out) {
             info.friendlyName = Trimmed(name);
             info.openError = error;
             info.displayName = "v4l2:" + UsbIds(node) + ":" + node;
+            info.unitId = UnitId(node, {});
             calls_.ReadSysfs(UsbDeviceFolder(node) + "/product", info.productName);
             info.productName = Trimmed(info.productName);
             out.push_back(std::move(info));
@@ -656,9 +657,20 @@ int32_t V4l2Backend::EnumerateDevices(std::vector<VideoDeviceInfo>& out) {
             info.productName = Trimmed(info.productName);
         }
         info.displayName = "v4l2:" + UsbIds(node) + busInfo + ":" + node;
+        info.unitId = UnitId(node, busInfo);
         out.push_back(std::move(info));
     }
     return kBackendOk;
+}
+
+std::string V4l2Backend::UnitId(const std::string& node, const std::string& busInfo) {
+    // The serial number goes with the camera to any port; a camera without one is known by the
+    // port it is plugged into, which the driver's bus info names ("usb-0000:00:14.0-1.2").
+    std::string serial;
+    if (calls_.ReadSysfs(UsbDeviceFolder(node) + "/serial", serial) && !Trimmed(serial).empty()) {
+        return "serial:" + Trimmed(serial);
+    }
+    return busInfo.empty() ? std::string() : "port:" + busInfo;
 }
 
 std::string V4l2Backend::UsbIds(const std::string& node) {

@@ -25,6 +25,8 @@ public:
 private:
     // "USB\VID_xxxx&PID_yyyy&MI_nn\" from sysfs; empty when the node has no USB device.
     std::string UsbIds(const std::string& node);
+    // "serial:<serial>" or "port:<bus info>" (see VideoDeviceInfo::unitId).
+    std::string UnitId(const std::string& node, const std::string& busInfo);
 
     V4l2DeviceCalls& calls_;
     std::chrono::milliseconds unusableFrameLimit_;

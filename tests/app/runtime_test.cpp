@@ -29,6 +29,7 @@ protected:
         ScriptedCameraScript script = ScriptedBackend::SensorScript();
         script.frame.assign(320 * 240 * 3, 40);
         script.frameInterval = std::chrono::microseconds(2000);
+        script.info.unitId = "serial:A1B2";
         camera_ = backend->AddCamera(script);
         runtime_ = std::make_unique<AppRuntime>(desktop_, std::move(backend), paths_);
     }
@@ -132,6 +133,61 @@ TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
     EXPECT_TRUE(app.WaitingForSensor());
     EXPECT_FALSE(app.IsShutDown());
     EXPECT_EQ(desktop_.timers.count(StallTimerId), 0u);
+}
+
+// Only the very camera that went away is taken back: the same model with another serial number,
+// or without one in another USB port, is left alone; the camera's own serial number is known on
+// any port.
+TEST_F(Runtime, TheReturningCameraIsKnownBySerialNumberOrPort) {
+    struct Case {
+        const char* name;
+        std::string ownUnit;
+        std::string otherUnit;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the same model with another serial", "serial:A1B2", "serial:C3D4", false},
+        {"no serial, another port", "port:usb-0000:00:14.0-2", "port:usb-0000:00:14.0-5", false},
+        {"no serial, the same port", "port:usb-0000:00:14.0-2", "port:usb-0000:00:14.0-2", true},
+        {"its serial on another port", "serial:A1B2", "serial:A1B2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime_.reset();
+        desktop_.TakePosted();
+        auto backend = std::make_unique<ScriptedBackend>();
+        ScriptedCameraScript script = ScriptedBackend::SensorScript();
+        script.frame.assign(320 * 240 * 3, 40);
+        script.frameInterval = std::chrono::microseconds(2000);
+        script.info.unitId = c.ownUnit;
+        camera_ = backend->AddCamera(script);
+        ScriptedBackend& scripted = *backend;
+        runtime_ = std::make_unique<AppRuntime>(desktop_, std::move(backend), paths_);
+
+        ASSERT_TRUE(runtime_->Start());
+        Application& app = runtime_->App();
+        ASSERT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+        camera_->Unplug();
+        ASSERT_TRUE(PumpUntil([&] { return app.WaitingForSensor(); }));
+
+        script.info.path = "/dev/video4";
+        script.info.displayName = "scripted:USB\\VID_05E1&PID_0500\\5&2&0:/dev/video4";
+        script.info.unitId = c.otherUnit;
+        const std::shared_ptr<ScriptedCamera> other = scripted.AddCamera(script);
+        runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+        EXPECT_EQ(app.WaitingForSensor(), !c.taken);
+        EXPECT_EQ(other->TimesOpened() > 0, c.taken);
+        EXPECT_EQ(other->StreamingCount(), c.taken ? 1 : 0);
+        if (!c.taken) {
+            // The camera itself comes back.
+            camera_->Replug();
+            runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+            EXPECT_FALSE(app.WaitingForSensor());
+            EXPECT_EQ(camera_->StreamingCount(), 1);
+            EXPECT_EQ(other->TimesOpened(), 0);
+        }
+        app.Shutdown();
+    }
 }
 
 // The camera another program takes while this one waits for it or restarts its stream: the box

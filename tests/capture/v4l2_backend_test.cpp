@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <opencv2/core.hpp>
@@ -64,6 +65,30 @@ TEST(V4l2Enumeration, CaptureNodesWithUsbIdsAndCardName) {
     EXPECT_EQ(devices[0].path, "/dev/video0");
     EXPECT_NE(devices[0].displayName.find("USB\\VID_05E1&PID_0500&MI_00\\"), std::string::npos) << devices[0].displayName;
     EXPECT_EQ(camera.OpenFds(), 0);
+}
+
+// Two cameras of one model are told apart by the serial number the USB device reports, or,
+// without one, by the USB port the driver's bus info names.
+TEST(V4l2Enumeration, EachCameraIsKnownBySerialNumberElseByItsPort) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> serial;  // the sysfs attribute; none: the device has no serial
+        std::string unitId;
+    };
+    const Case cases[] = {
+        {"serial", "SN0042\n", "serial:SN0042"},
+        {"no serial", std::nullopt, "port:usb-0000:00:14.0-2"},
+        {"empty serial", "\n", "port:usb-0000:00:14.0-2"},
+    };
+    for (const Case& c : cases) {
+        FakeUvcCamera camera;
+        if (c.serial) camera.sysfs["/class/video4linux/video0/device/../serial"] = *c.serial;
+        V4l2Backend backend(camera);
+        std::vector<VideoDeviceInfo> devices;
+        ASSERT_EQ(backend.EnumerateDevices(devices), kBackendOk);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(devices[0].unitId, c.unitId) << c.name;
+    }
 }
 
 TEST(V4l2Enumeration, NativeFormatsOnlyInDeviceOrder) {
