@@ -86,17 +86,16 @@ bool Application::CreateMainWindow() {
     desktop_.ShowMaximized();
     RepaintNow();
 
-    bool built = sensor_.BuildGraph(*this);
-    bool cancelled = false;
-    if (!built) built = RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled);
-    if (!built) {
-        if (!cancelled) messages_.ShowInternalError(sensor_.ErrorText());
-        Shutdown();
-        return false;
+    if (sensorMissingAtStart_) {
+        WaitForSensorAtStart();
+    } else {
+        bool cancelled = false;
+        if (!BuildFirstGraph(cancelled)) {
+            if (!cancelled) messages_.ShowInternalError(sensor_.ErrorText());
+            Shutdown();
+            return false;
+        }
     }
-    graphBuilt_ = true;
-    StartStallWatch();
-    modes_.mode = ModeStarting;
 
     // A hot key another program holds is simply not available.
     hotKeyRegistered_ = desktop_.RegisterHotKey(HotKeyId, MOD_ALT | MOD_CONTROL | MOD_SHIFT, VK_G);
@@ -147,7 +146,12 @@ bool Application::LoadStartupData() {
     }
     overlayCreated_ = true;
 
-    if (!sensor_.StartupCheck()) return false;
+    // A start with the session may come before the camera is plugged in: it waits for it.
+    sensor_.SetWaitWhenMissing(startedWithSession_);
+    if (!sensor_.StartupCheck()) {
+        if (!startedWithSession_ || !sensor_.SensorMissing()) return false;
+        sensorMissingAtStart_ = true;
+    }
 
     desktop_.SetTitle(ProductName());
     return true;
@@ -180,7 +184,22 @@ void Application::CopyGainLevels() {
     thresholdGainLevel_.store(records_.options.findGainLevel, std::memory_order_release);
 }
 
+bool Application::BuildFirstGraph(bool& cancelled) {
+    bool built = sensor_.BuildGraph(*this);
+    if (!built) built = RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled);
+    if (!built) return false;
+    graphBuilt_ = true;
+    StartStallWatch();
+    modes_.mode = ModeStarting;
+    return true;
+}
+
 void Application::ContinueAfterFirstFrame() {
+    ShowTrayIcon();
+    ContinueStartup();
+}
+
+void Application::ShowTrayIcon() {
     if (!trayCreated_) {
         trayCreated_ = true;
         TrayCreation creation = desktop_.CreateTrayIcon(ProductName());
@@ -199,7 +218,6 @@ void Application::ContinueAfterFirstFrame() {
         trayWaitTicks_ = 0;
         trayWaitTimerId_ = TrayWaitTimerId;
     }
-    ContinueStartup();
 }
 
 void Application::OnTrayWaitTick() {

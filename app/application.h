@@ -110,6 +110,9 @@ public:
     bool Start();
     // The first frame was handled (ReqMode 3): tray icon, then ContinueStartup.
     void ContinueAfterFirstFrame();
+    // Started by the session's autostart entry (set before Start): a camera not plugged in yet
+    // is waited for in the tray instead of ending the program with 10011.
+    void SetStartedWithSession(bool withSession) { startedWithSession_ = withSession; }
     void OnTrayWaitTick();
     void ContinueStartup();
 
@@ -295,6 +298,16 @@ private:
     // who holds it and chooses Retry (`again` runs) or Cancel (`cancelled` set). True once
     // `again` succeeded; false when it failed for another reason or the user cancelled.
     bool RetryWhileBusy(const std::function<bool()>& again, bool& cancelled);
+    // Builds and runs the graph of the sensor the start-up check bound (a busy camera asks
+    // Retry/Cancel) and lets start-up go on from its first frame; false when it cannot run.
+    bool BuildFirstGraph(bool& cancelled);
+    // A start with the session before the camera is plugged in: the tray icon, and the wait.
+    void WaitForSensorAtStart();
+    // While waiting: true once the sensor is back and capture runs.
+    bool SensorBack();
+    void ShowTrayIcon();
+    bool startedWithSession_ = false;
+    bool sensorMissingAtStart_ = false;  // until the start-up check finds it
     // Stops what is left of the sensor and binds and builds it afresh.
     bool ReconnectAfresh();
     bool askingBusy_ = false;  // the Retry/Cancel box is open: the timers wait for it

@@ -41,7 +41,7 @@ CaptureSensorPort::~CaptureSensorPort() { Stop(); }
 
 bool CaptureSensorPort::StartupCheck() {
     return SensorStartupCheck(capture_, param_, paths_, messages_, std::chrono::milliseconds(1000),
-                              receiverRequired_, saveIdentity_);
+                              receiverRequired_, saveIdentity_, waitWhenMissing_ ? &missing_ : nullptr);
 }
 
 bool CaptureSensorPort::BuildGraph(FrameSink& sink) {

@@ -36,6 +36,8 @@ public:
 
     bool StartupCheck() override;
     void SetReceiverRequired(bool required) override { receiverRequired_ = required; }
+    void SetWaitWhenMissing(bool wait) override { waitWhenMissing_ = wait; }
+    bool SensorMissing() const override { return missing_; }
     // Where a camera chosen in place of a missing sensor is saved; none: nothing is offered.
     void SetIdentitySaver(SaveSensorIdentity save) { saveIdentity_ = std::move(save); }
     bool BuildGraph(FrameSink& sink) override;
@@ -84,6 +86,8 @@ private:
     FrameRecord frame_;
     SpotFinder finder_;
     bool receiverRequired_ = true;
+    bool waitWhenMissing_ = false;
+    bool missing_ = false;
     SaveSensorIdentity saveIdentity_;
 };
 

@@ -20,6 +20,10 @@ public:
     // Device presence and driver check; true when the receiver and the sensor are there and the
     // sensor is bound. Every other outcome has shown its message.
     virtual bool StartupCheck() = 0;
+    // A start with the session: a sensor not plugged in yet makes StartupCheck answer false
+    // without a message and SensorMissing true, so that the program can wait for it.
+    virtual void SetWaitWhenMissing(bool /*wait*/) {}
+    virtual bool SensorMissing() const { return false; }
     // False when the pen's light is its button: a missing RF receiver is then no reason to stop.
     virtual void SetReceiverRequired(bool /*required*/) {}
     // Builds and runs the capture graph delivering 320 x 240 frames to the sink.

@@ -57,18 +57,45 @@ bool Application::ReconnectAfresh() {
     return sensor_.Reconnect(*this);
 }
 
+void Application::WaitForSensorAtStart() {
+    modeBeforeRemoval_ = ModeNoSensor;
+    gates_.framesSuspended = 1;
+    if (desktop_.SetTimer(SensorWaitTimerId, SensorWaitPeriodMs)) sensorWaitTimerId_ = SensorWaitTimerId;
+    desktop_.SetTitle(ProductName() + " - " + PreloadedText(kModeNameFirstId + ModeNoSensor));
+    ReleaseSplash();
+    ShowTrayIcon();
+    if (TrayIcon* tray = Tray(); tray != nullptr) {
+        tray->SetTip(ProductName() + "\n" + messages_.Text(kWaitingForSensorTipId));
+    }
+    MinimizeWindow();
+}
+
+bool Application::SensorBack() {
+    bool cancelled = false;
+    if (sensorMissingAtStart_) {
+        // Never seen yet: the whole start-up check, quiet while the camera is still missing.
+        if (!sensor_.StartupCheck()) {
+            if (!sensor_.SensorMissing()) QuitOnRequest();  // its message has been shown
+            return false;
+        }
+        sensorMissingAtStart_ = false;
+        if (BuildFirstGraph(cancelled)) return true;
+        if (!cancelled && !shutDown_) messages_.ShowInternalError(sensor_.ErrorText());
+        QuitOnRequest();
+        return false;
+    }
+    if (sensor_.Reconnect(*this)) return true;
+    // The camera is back but another program took it first: Cancel gives up and ends, as at
+    // start-up; a failure for another reason waits on.
+    if (RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled)) return true;
+    if (cancelled) QuitOnRequest();
+    return false;
+}
+
 void Application::OnSensorWaitTick() {
     if (shutDown_ || !WaitingForSensor() || askingBusy_) return;
-    if (!sensor_.Reconnect(*this)) {
-        // The camera is back but another program took it first: Cancel gives up and ends, as at
-        // start-up; a failure for another reason waits on.
-        bool cancelled = false;
-        if (!RetryWhileBusy([this] { return ReconnectAfresh(); }, cancelled)) {
-            if (cancelled) QuitOnRequest();
-            return;
-        }
-    }
-    desktop_.KillTimer(sensorWaitTimerId_);
+    if (!SensorBack()) return;
+    if (sensorWaitTimerId_ != 0) desktop_.KillTimer(sensorWaitTimerId_);
     sensorWaitTimerId_ = 0;
     graphBuilt_ = true;
     StartStallWatch();

@@ -34,11 +34,16 @@ Offer OfferOtherCamera(SensorCapture& engine, CaptureMessages& messages, const S
 
 bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const DriverSetupPaths& paths,
                         CaptureMessages& messages, std::chrono::milliseconds releaseWait,
-                        bool receiverRequired, const SaveSensorIdentity& saveIdentity) {
+                        bool receiverRequired, const SaveSensorIdentity& saveIdentity, bool* missing) {
     SensorIdentity identity = SensorIdentityFromRecord(record);
+    if (missing != nullptr) *missing = false;
     // Another camera is offered once, before the sensor is declared missing.
     bool offered = !saveIdentity;
     const auto sensorMissing = [&]() {
+        if (missing != nullptr) {
+            *missing = true;
+            return false;
+        }
         if (!offered) {
             offered = true;
             switch (OfferOtherCamera(engine, messages, saveIdentity, identity)) {
@@ -100,7 +105,13 @@ bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const 
                 messages.ShowInternalError();
             }
             return false;
-        default: messages.ShowFatal(kMsgSensorNotFound); return false;
+        default:
+            if (missing != nullptr) {
+                *missing = true;
+            } else {
+                messages.ShowFatal(kMsgSensorNotFound);
+            }
+            return false;
         }
     }
 

@@ -19,8 +19,11 @@ using SaveSensorIdentity = std::function<bool(const SensorIdentity&)>;
 // Without `receiverRequired` (a pen whose light is its button) the RF receiver may be absent.
 // With `saveIdentity`, a missing sensor makes start-up offer the other cameras present first;
 // the one chosen is saved and then taken as the sensor.
+// With `missing` (a start with the session, which waits for the camera), a sensor not plugged
+// in is no error: nothing is offered or shown, *missing is set and the answer is false.
 bool SensorStartupCheck(SensorCapture& engine, const ParamRecord& record, const DriverSetupPaths& paths,
                         CaptureMessages& messages, std::chrono::milliseconds releaseWait = std::chrono::milliseconds(1000),
-                        bool receiverRequired = true, const SaveSensorIdentity& saveIdentity = {});
+                        bool receiverRequired = true, const SaveSensorIdentity& saveIdentity = {},
+                        bool* missing = nullptr);
 
 }  // namespace zp

@@ -80,7 +80,7 @@ std::optional<std::string> AutorunEntryText(const std::filesystem::path& program
            "Type=Application\n"
            "Name=ZorvanePen\n"
            "Comment=Pen input through the camera\n"
-           "Exec=" + *exec + "\n"
+           "Exec=" + *exec + " " + kAutostartOption + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -11,6 +11,8 @@
 namespace zp {
 
 inline constexpr const char* kAutorunEntryName = "ZorvanePen.desktop";
+// The option the entry starts the program with, so that it knows it came up with the session.
+inline constexpr const char* kAutostartOption = "--autostart";
 
 // The two configuration folders whose "autostart" subfolder holds the entry.
 struct AutorunFolders {
@@ -29,7 +31,8 @@ std::filesystem::path AutorunEntryPath(bool machineWide, const AutorunFolders& f
 // or holds a character no desktop entry can carry.
 std::optional<std::string> QuoteExecPath(std::string_view path);
 
-// The whole desktop entry that starts `program`; nullopt when the path cannot be quoted.
+// The whole desktop entry that starts `program` with kAutostartOption; nullopt when the path
+// cannot be quoted.
 std::optional<std::string> AutorunEntryText(const std::filesystem::path& program);
 
 // The running program file (from /proc/self/exe); empty when unknown.

@@ -135,6 +135,54 @@ TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
     EXPECT_EQ(desktop_.timers.count(StallTimerId), 0u);
 }
 
+// A start with the session may come before the camera is plugged in: the program waits for it
+// in the tray, quietly, and starts once it is there. A start by the user keeps 10011.
+TEST_F(Runtime, AStartWithTheSessionWaitsForTheCameraAnInteractiveOneEnds) {
+    for (const bool withSession : {true, false}) {
+        SCOPED_TRACE(withSession ? "with the session" : "by the user");
+        runtime_.reset();
+        const std::size_t boxesBefore = desktop_.Boxes().size();
+        auto tray = std::make_unique<FakeTrayIcon>();
+        FakeTrayIcon* trayView = tray.get();
+        desktop_.nextTray = std::move(tray);
+        fs::remove_all(paths_.sysfsRoot / "bus/usb/devices/1-2");
+        auto backend = std::make_unique<ScriptedBackend>();
+        ScriptedCameraScript script = ScriptedBackend::SensorScript();
+        script.frame.assign(320 * 240 * 3, 40);
+        script.frameInterval = std::chrono::microseconds(2000);
+        camera_ = backend->AddCamera(script);
+        camera_->Unplug();
+        runtime_ = std::make_unique<AppRuntime>(desktop_, std::move(backend), paths_);
+        Application& app = runtime_->App();
+        app.SetStartedWithSession(withSession);
+
+        EXPECT_EQ(runtime_->Start(), withSession);
+        const auto boxes = desktop_.Boxes();
+        if (!withSession) {
+            ASSERT_EQ(boxes.size(), boxesBefore + 1);
+            EXPECT_EQ(boxes.back().text.rfind("#10011\n", 0), 0u) << boxes.back().text;
+            continue;
+        }
+        EXPECT_EQ(boxes.size(), boxesBefore);
+        EXPECT_TRUE(app.WaitingForSensor());
+        EXPECT_FALSE(app.IsShutDown());
+        ASSERT_EQ(app.Tray(), trayView);
+        EXPECT_EQ(trayView->tip, "Pennix 100\n" + BuiltinStringTable().Text(21321));
+
+        runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);  // still missing
+        EXPECT_TRUE(app.WaitingForSensor());
+        EXPECT_EQ(desktop_.Boxes().size(), boxesBefore);
+
+        test::WriteSensorDeviceTree(paths_.sysfsRoot);
+        camera_->Replug();
+        runtime_->Procedure().Handle(WM_TIMER, SensorWaitTimerId, 0);
+        EXPECT_FALSE(app.WaitingForSensor());
+        EXPECT_EQ(camera_->StreamingCount(), 1);
+        EXPECT_TRUE(PumpUntil([&] { return app.Modes().mode.Load() == ModeAutoAlign; }));
+        app.Shutdown();
+    }
+}
+
 // Only the very camera that went away is taken back: the same model with another serial number,
 // or without one in another USB port, is left alone; the camera's own serial number is known on
 // any port.

@@ -46,11 +46,16 @@ std::optional<std::string> ReadQuotedExec(const std::string& value) {
     return argument;
 }
 
+// The Exec value without the option every entry passes after the program (checked here).
 std::string ExecLine(const std::string& entry) {
     const auto start = entry.find("\nExec=");
     if (start == std::string::npos) return {};
     const auto end = entry.find('\n', start + 1);
-    return entry.substr(start + 6, end - start - 6);
+    const std::string value = entry.substr(start + 6, end - start - 6);
+    const std::string option = " --autostart";
+    const bool withOption = value.size() > option.size() && value.compare(value.size() - option.size(), option.size(), option) == 0;
+    EXPECT_TRUE(withOption) << "the entry tells the program it starts with the session: " << value;
+    return withOption ? value.substr(0, value.size() - option.size()) : value;
 }
 
 class Autorun : public testing::Test {

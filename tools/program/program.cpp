@@ -143,6 +143,7 @@ int RunProgram(QApplication& qtApp, const ProgramEnvironment& environment) {
                                                 WithPenWorkflows{std::move(pointer)});
     if (!language.code.empty()) runtime->App().SetLanguageCode(language.code);
     runtime->App().SetPointerUnavailable(!pointerChoice.movesPointer);
+    runtime->App().SetStartedWithSession(environment.startedWithSession);
     ProcedureEvents events(runtime->Procedure());
     desktop.SetEvents(&events);
     InstallProgramScreens(desktop, *runtime);

@@ -37,6 +37,9 @@ struct ProgramEnvironment {
     std::filesystem::path dataFolder;
     // The uinput device file the default pointer output tries.
     std::string uinputDevice = "/dev/uinput";
+    // Started by the session's autostart entry (its --autostart option): a camera not plugged in
+    // yet is waited for in the tray instead of ending the start with 10011.
+    bool startedWithSession = false;
     // The single-instance guard (the simulator runs beside a real program without it).
     bool singleInstance = true;
     // Where the sensor's USB and HID devices are looked up (tests use a folder of their own).
