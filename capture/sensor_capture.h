@@ -158,6 +158,10 @@ private:
     // a run that ended without giving them back left in the file.
     void KeepControlsAsFound();
     bool IsDedicatedSensor();
+    // The exposure the camera gets for the one asked: at most one frame period long, the gain
+    // raised for what it lost (capture/exposure_limit.h).
+    int32_t ExposureWithinFramePeriod(int32_t asked);
+    void WriteGainForExposure(int32_t stopsLost);
 
     DeviceBackend& backend_;
     std::unique_ptr<VideoDevice> device_;       // the sensor, bound by OpenSensor
@@ -188,6 +192,7 @@ private:
     std::filesystem::path snapshotFile_;
     ControlSnapshot snapshot_;
     bool snapshotTaken_ = false;
+    bool gainRaised_ = false;  // the camera's gain is above the table's, for a shortened exposure
 
     // Graph events come from the backend's threads and are read on the main thread.
     std::mutex eventLock_;

@@ -1,6 +1,10 @@
 // The sensor's image properties, camera controls and vendor extension unit.
 #include "capture/sensor_capture.h"
 
+#include <algorithm>
+
+#include "capture/exposure_limit.h"
+
 namespace zp {
 
 namespace {
@@ -69,6 +73,7 @@ bool ClampInto(ControlEntry& entry, int32_t value) {
 }  // namespace
 
 void SensorCapture::ReadControlRanges() {
+    gainRaised_ = false;
     ReadTable(device_.get(), imageTable_, kImagePropertyControls);
     ReadTable(device_.get(), cameraTable_, kCameraControlControls);
 }
@@ -117,6 +122,12 @@ bool SensorCapture::SetImageProperty(int32_t id, int32_t value) {
     }
     const ControlId control = kImagePropertyControls[static_cast<std::size_t>(id)];
     device_->SetControl(control, entry.current);
+    if (id == kGain) {
+        // A new gain under an exposure cut short to the frame period is raised as well.
+        gainRaised_ = false;
+        const ControlEntry& exposure = cameraTable_[kExposure];
+        if (exposure.valid != 0) WriteGainForExposure(exposure.current - LongestExposureFor(FrameRate()));
+    }
     int32_t readBack = 0;  // the read-back only tells whether the device answers
     return device_->GetControl(control, readBack);
 }
@@ -131,13 +142,16 @@ bool SensorCapture::SetCameraControl(int32_t id, int32_t value) {
     }
     const ControlId control = kCameraControlControls[static_cast<std::size_t>(id)];
     if (id == kExposure) {
+        // The table keeps the exposure the program asked for; the camera gets one that fits the
+        // frame period, the rest made up by gain.
+        const int32_t written = ExposureWithinFramePeriod(entry.current);
         // While an alignment runs the exposure is left to the camera.
         if (AutoExposure() != 0) {
-            device_->SetControl(control, entry.current);
+            device_->SetControl(control, written);
             device_->SetControl(ControlId::ExposureMode, 1);
         } else {
             device_->SetControl(ControlId::ExposureMode, 0);
-            device_->SetControl(control, entry.current);
+            device_->SetControl(control, written);
         }
     } else {
         device_->SetControl(control, entry.current);
@@ -200,17 +214,32 @@ void SensorCapture::CloseControlChannel() {
     channelOpen_ = false;
 }
 
+int32_t SensorCapture::ExposureWithinFramePeriod(int32_t asked) {
+    const int32_t written = std::min(asked, LongestExposureFor(FrameRate()));
+    WriteGainForExposure(asked - written);
+    return written;
+}
+
+void SensorCapture::WriteGainForExposure(int32_t stopsLost) {
+    const ControlEntry& gain = imageTable_[kGain];
+    if (gain.valid == 0 || !device_) return;
+    if (stopsLost <= 0 && !gainRaised_) return;  // nothing to make up, nothing to give back
+    // The table keeps the gain the program set; the camera gets it raised.
+    device_->SetControl(ControlId::Gain, GainForShorterExposure(gain.current, stopsLost, gain));
+    gainRaised_ = stopsLost > 0;
+}
+
 bool SensorCapture::SetExposure(int32_t value) {
     if (SetCameraControl(kExposure, value)) {
         return true;
     }
-    // The direct path takes the value as it is, unclamped.
+    // The direct path takes the value as it is, short of the frame period.
     int32_t current = 0;
     int32_t mode = 0;
     if (!GetCameraControlDirect(kExposure, current, mode)) {
         return false;
     }
-    if (!SetCameraControlDirect(kExposure, value, 0)) {
+    if (!SetCameraControlDirect(kExposure, ExposureWithinFramePeriod(value), 0)) {
         return false;
     }
     cameraTable_[kExposure].current = value;

@@ -201,12 +201,12 @@ TEST_F(ControlFixture, TuningUsesExposureWhenItsRangeIsKnown) {
 TEST_F(ControlFixture, AutoExposureFlagChoosesTheMode) {
     Build();
     capture.SetAutoExposure(true);
-    EXPECT_TRUE(capture.SetCameraControl(kExposure, -3));
+    EXPECT_TRUE(capture.SetCameraControl(kExposure, -6));
     EXPECT_EQ(sensor->ControlValue(ControlId::ExposureMode), 1);
     capture.SetAutoExposure(false);
-    EXPECT_TRUE(capture.SetCameraControl(kExposure, -4));
+    EXPECT_TRUE(capture.SetCameraControl(kExposure, -7));  // within the 30 fps frame
     EXPECT_EQ(sensor->ControlValue(ControlId::ExposureMode), 0);
-    EXPECT_EQ(sensor->ControlValue(ControlId::Exposure), -4);
+    EXPECT_EQ(sensor->ControlValue(ControlId::Exposure), -7);
 }
 
 // The mode switch sets the flag on the main thread while the capture thread writes the exposure.
@@ -303,11 +303,11 @@ TEST_F(ControlFixture, DirectChannelClosedAfterTeardown) {
 TEST_F(ControlFixture, ShutdownResetsOnlyImageProperties) {
     Build();
     ASSERT_TRUE(capture.SetBrightness(30));
-    ASSERT_TRUE(capture.SetExposure(-3));
+    ASSERT_TRUE(capture.SetExposure(-7));
     sensor->ClearWrites();
     capture.ResetControls(false);
     EXPECT_EQ(sensor->ControlValue(ControlId::Brightness), -64);
-    EXPECT_EQ(sensor->ControlValue(ControlId::Exposure), -3);
+    EXPECT_EQ(sensor->ControlValue(ControlId::Exposure), -7);
 }
 
 }  // namespace
