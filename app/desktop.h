@@ -270,6 +270,9 @@ public:
     virtual void PostQuit(int exitCode) = 0;
     // Any thread: releases every pending cross-thread wait and makes later ones return at once.
     virtual void CancelWaits() = 0;
+    // Main thread, once the capture thread has stopped: waits work again (a program that goes on
+    // after its camera was removed).
+    virtual void ResumeWaits() {}
 
     // ---- Input and feedback -------------------------------------------------------------
     // Whether a key is held right now (VK_CONTROL 0x11, VK_MENU 0x12, VK_SHIFT 0x10).

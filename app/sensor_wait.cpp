@@ -22,7 +22,12 @@ void Application::WaitForSensor() {
     ClearSettleState();
     desktop_.HideOverlay();
     StopStallWatch();
+    // A capture-thread box still open waits for this thread, and the stop waits for the capture
+    // thread: the box is closed and its wait released first, as at shutdown, or neither would
+    // ever end. Boxes work again once capture has stopped.
+    desktop_.CancelWaits();
     sensor_.Stop();
+    desktop_.ResumeWaits();
     graphBuilt_ = false;
     mouseGuard_.Restore(desktop_);
 

@@ -556,6 +556,8 @@ void QtDesktop::CancelWaits() {
     });
 }
 
+void QtDesktop::ResumeWaits() { mainCall_.Reset(); }
+
 // ---- Input and feedback -------------------------------------------------------------------
 
 void QtDesktop::KeyEvent(QKeyEvent* event, bool down) {

@@ -145,6 +145,7 @@ public:
     void Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
     void PostQuit(int exitCode) override;
     void CancelWaits() override;
+    void ResumeWaits() override;
 
     bool IsKeyDown(uint32_t virtualKey) const override;
     void SetCursor(CursorKind cursor) override;

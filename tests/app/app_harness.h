@@ -108,7 +108,10 @@ public:
         return buildOk;
     }
     std::string ErrorText() const override { return "0x80004005\nno sensor"; }
-    void Stop() override { ++stops; }
+    void Stop() override {
+        ++stops;
+        if (onStop) onStop();
+    }
     bool IsSensorLost() override { return lost; }
     std::string BusyText() const override { return busyText; }
     bool Reconnect(FrameSink& sink) override {
@@ -132,6 +135,7 @@ public:
     bool lost = false;
     bool present = true;  // a Reconnect finds the sensor
     std::string busyText;
+    std::function<void()> onStop;  // runs inside Stop
     int reconnectTries = 0;
     std::vector<StageSet> stageSets;
     std::atomic<int32_t> verdict{0};

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "app/device_arrival_relay.h"
@@ -409,6 +410,23 @@ TEST_F(Exit, ABusyCameraAtStartUpOffersRetryAndCancel) {
         desktop_.TakePosted();
         desktop_.quitCode = -1;
     }
+}
+
+// The capture thread may be waiting on a box of its own when the camera goes: stopping capture
+// waits for that thread, so the box's wait is released before the stop (or neither would ever
+// end), and boxes work again once capture has stopped.
+TEST_F(Exit, ARemovalReleasesACaptureThreadBoxBeforeCaptureStops) {
+    StartRunning();
+    std::optional<bool> releasedAtStop;
+    sensor_.onStop = [&] { releasedAtStop = desktop_.waitsCancelled.load(); };
+    sensor_.lost = true;
+    sensor_.present = false;
+    app_->Procedure().Handle(MsgGraphNotify, 0, 0);
+    ASSERT_TRUE(app_->WaitingForSensor());
+    ASSERT_TRUE(releasedAtStop.has_value());
+    EXPECT_TRUE(*releasedAtStop);
+    EXPECT_FALSE(desktop_.waitsCancelled.load());
+    EXPECT_FALSE(app_->IsShutDown());
 }
 
 TEST_F(Exit, ExitWorksWhileWaitingForTheSensor) {

@@ -226,6 +226,7 @@ public:
         ++quitPosts;
     }
     void CancelWaits() override { waitsCancelled = true; }
+    void ResumeWaits() override { waitsCancelled = false; }
 
     bool IsKeyDown(uint32_t virtualKey) const override { return keysDown.count(virtualKey) != 0; }
     void SetCursor(CursorKind kind) override { cursor = kind; }
