@@ -13,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <linux/videodev2.h>
+
+#include <map>
+
 #include "app/app_runtime.h"
+#include "capture/control_snapshot.h"
+#include "capture/v4l2/v4l2_backend.h"
+#include "tests/capture/fake_uvc_camera.h"
 #include "app/window_messages.h"
 #include "platform/desktop_windows.h"
 #include "platform/qt_desktop.h"
@@ -240,6 +247,44 @@ TEST_F(ProgramTest, TerminationSignalEndsTheProgramTheOrderlyWay) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(shutDown_);
     EXPECT_EQ(streamingAtExit_, 0);
+}
+
+// A webcam the program borrows on the V4L2 calls of a played camera: SIGTERM ends the program the
+// orderly way, which gives the camera back every setting the user had (automatic modes
+// included) and forgets them.
+TEST_F(ProgramTest, TerminationSignalGivesTheBorrowedWebcamItsSettingsBack) {
+    const std::map<uint32_t, int32_t> usersSettings = {
+        {V4L2_CID_BRIGHTNESS, 10},       {V4L2_CID_CONTRAST, 40},
+        {V4L2_CID_GAIN, 5},              {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_APERTURE_PRIORITY},
+        {V4L2_CID_EXPOSURE_ABSOLUTE, 300}, {V4L2_CID_AUTO_WHITE_BALANCE, 1},
+    };
+    FakeUvcCamera camera;
+    camera.extension.clear();  // a webcam: no vendor extension unit
+    camera.picture = cv::Mat(240, 320, CV_8UC3, cv::Scalar(40, 40, 40));
+    for (const auto& [id, value] : usersSettings) camera.controls.at(id).value = value;
+    Environment().makeBackend = [&camera] { return std::make_unique<V4l2Backend>(camera); };
+    const fs::path snapshot = DataFolder() / kControlSnapshotFileName;
+
+    bool raised = false;
+    std::map<uint32_t, int32_t> whileRunning;
+    const int code = Run([&](ProgramParts& parts) {
+        if (!raised && WaitingForUserInAutoAlignment(parts)) {
+            raised = true;
+            EXPECT_TRUE(fs::exists(snapshot));
+            for (const auto& [id, value] : usersSettings) whileRunning[id] = camera.controls.at(id).value;
+            ::raise(SIGTERM);
+        }
+        return false;
+    });
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shutDown_);
+    // The program had the camera its own way, and gave it back.
+    EXPECT_NE(whileRunning, usersSettings);
+    EXPECT_EQ(whileRunning.at(V4L2_CID_AUTO_WHITE_BALANCE), 0);
+    for (const auto& [id, value] : usersSettings) EXPECT_EQ(camera.controls.at(id).value, value) << std::hex << id;
+    EXPECT_FALSE(fs::exists(snapshot));
+    EXPECT_EQ(camera.OpenFds(), 0);
 }
 
 // A parameter file the program cannot use ends it with the file error before any window.
