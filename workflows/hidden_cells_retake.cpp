@@ -34,7 +34,8 @@ int32_t EndRetake(WorkflowContext& ctx, WorkflowState& st) {
 }
 
 // Every binarization ratio of the board search, each picture's crossings offered to the lost
-// corners. Answers how many are still lost.
+// corners. A picture of the whole board replaces the corners shown one at a time as well: all
+// from one picture, as when nobody stood in front. Answers how many are still lost.
 int32_t LookAtBoard(WorkflowContext& ctx, WorkflowState& st) {
     FrameRecord& f = ctx.frame;
     const int channel = st.autoAlign.alignChannel;
@@ -48,6 +49,10 @@ int32_t LookAtBoard(WorkflowContext& ctx, WorkflowState& st) {
         FindChessboard(f, ctx.pattern.Columns(), ctx.pattern.Rows(), found);
         RefineCorners(grey, found);
         KeepBoardCrossings(grey, found);
+        if (TakeWholeBoard(found, hidden, BoardOf(ctx.pattern), st.align.collectedGrid)) {
+            lost = 0;
+            break;
+        }
         lost = FillHiddenCorners(found, hidden, st.align.collectedGrid);
         if (lost == 0) break;
     }

@@ -81,6 +81,37 @@ HiddenCorners PredictHiddenCorners(const CornerGrid& collected, const BoardSize&
     return hidden;
 }
 
+bool TakeWholeBoard(const CornerGrid& found, const HiddenCorners& hidden, const BoardSize& board, CornerGrid& collected) {
+    const int32_t total = std::min(board.columns * board.rows, kMaxBoardPoints);
+    if (found.count != total || hidden.reach <= 0.0f) return false;
+    std::vector<cv::Point2f> places(static_cast<std::size_t>(total));
+    for (int32_t i = 0; i < total; ++i) places[static_cast<std::size_t>(i)] = collected.points[static_cast<std::size_t>(i)];
+    for (const HiddenCorner& corner : hidden.corners) places[static_cast<std::size_t>(corner.index)] = corner.predicted;
+    CornerGrid whole{};
+    std::vector<bool> taken(static_cast<std::size_t>(total), false);
+    for (int32_t i = 0; i < total; ++i) {
+        const cv::Point2f place = places[static_cast<std::size_t>(i)];
+        if (!IsValidPoint(place)) return false;
+        float best = hidden.reach;
+        int32_t bestIndex = -1;
+        for (int32_t k = 0; k < total; ++k) {
+            const cv::Point2f p = found.points[static_cast<std::size_t>(k)];
+            if (taken[static_cast<std::size_t>(k)] || !IsValidPoint(p)) continue;
+            const float d = static_cast<float>(cv::norm(p - place));
+            if (d <= best) {
+                best = d;
+                bestIndex = k;
+            }
+        }
+        if (bestIndex < 0) return false;
+        taken[static_cast<std::size_t>(bestIndex)] = true;
+        whole.points[static_cast<std::size_t>(i)] = found.points[static_cast<std::size_t>(bestIndex)];
+    }
+    whole.count = total;
+    collected = whole;
+    return true;
+}
+
 int32_t FillHiddenCorners(const CornerGrid& found, const HiddenCorners& hidden, CornerGrid& collected) {
     const int32_t count = std::clamp(static_cast<int32_t>(found.count), 0, kMaxBoardPoints);
     int32_t stillLost = 0;

@@ -30,6 +30,12 @@ struct HiddenCorners {
 // were found or the found ones fit no homography.
 HiddenCorners PredictHiddenCorners(const CornerGrid& collected, const BoardSize& board, const cv::Rect& view);
 
+// A picture of the whole board (found's first count points, 35 of them, in the finder's order)
+// put in collected's order: each corner takes the found point nearest its place (collected's
+// point, or the prediction of a hidden one) within reach, no point twice. False, and collected
+// unchanged, unless every corner of the board is placed so.
+bool TakeWholeBoard(const CornerGrid& found, const HiddenCorners& hidden, const BoardSize& board, CornerGrid& collected);
+
 // Each hidden corner still lost in collected takes the nearest of found's first count points
 // within reach of its prediction; collected's count grows with each. Answers how many of the
 // hidden corners are still lost.

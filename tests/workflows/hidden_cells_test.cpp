@@ -26,6 +26,7 @@ constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 constexpr uint8_t kCoat = 20;  // darker than the board's black cells
 const BoardPicture kBoard{{32.0, 22.0}, 28.0, 0.0};
 const BoardSize kBoardSize{7, 5};
+const cv::Point2f kSingleOff{0.6f, 0.0f};
 
 // Camera point of inner corner (column, row); pixel centres lie at integers.
 cv::Point2f Corner(int column, int row) {
@@ -45,8 +46,9 @@ protected:
         board_ = DrawBoard(kBoard, {f.frame.width, f.frame.height});
     }
 
-    // Step 7 at its last corner: corners 0 ... 33 collected except `lost`; the frame shows no
-    // lit corner, so corner 34 is lost as well.
+    // Step 7 at its last corner: corners 0 ... 33 collected except `lost`, each found kSingleOff
+    // from its place (one lit corner at a time is found less exactly than a whole board); the
+    // frame shows no lit corner, so corner 34 is lost as well.
     void AtLastSingleCorner(const std::vector<int>& lost) {
         f.host.modes.autoStep = 7;
         f.pattern.patternKind = kPatternCorner;
@@ -55,7 +57,7 @@ protected:
         for (int i = 0; i < kLastCornerIndex; ++i) {
             if (std::find(lost.begin(), lost.end(), i) != lost.end()) continue;
             const GridCellPosition cell = GridCell(kBoardSize, i);
-            f.st.align.collectedGrid.points[static_cast<std::size_t>(i)] = Corner(cell.column, cell.row);
+            f.st.align.collectedGrid.points[static_cast<std::size_t>(i)] = Corner(cell.column, cell.row) + kSingleOff;
             ++f.st.align.collectedGrid.count;
         }
     }
@@ -94,13 +96,13 @@ protected:
         return result;
     }
 
-    // Every valid corner the screen's panel was last given lies within 0.3 px of its place.
-    void ExpectCornersInPlace(const CornerGrid& grid) {
+    // Every valid corner the screen's panel was last given lies within tolerance of its place.
+    void ExpectCornersInPlace(const CornerGrid& grid, double tolerance) {
         for (int i = 0; i < kMaxBoardPoints; ++i) {
             const cv::Point2f p = grid.points[static_cast<std::size_t>(i)];
             if (!IsValidPoint(p)) continue;
             const GridCellPosition cell = GridCell(kBoardSize, i);
-            EXPECT_LT(cv::norm(p - Corner(cell.column, cell.row)), 0.3) << "corner " << i;
+            EXPECT_LT(cv::norm(p - Corner(cell.column, cell.row)), tolerance) << "corner " << i;
         }
     }
 
@@ -131,7 +133,8 @@ TEST_F(HiddenCellsTest, CellsThatClearAfterAFewSecondsGiveTheWholeBoard) {
     const CornerGrid used = f.feed.Corners();
     EXPECT_EQ(used.count, kMaxBoardPoints) << "every corner, the hidden ones and corner 34 included";
     for (int i = 0; i < kMaxBoardPoints; ++i) EXPECT_TRUE(IsValidPoint(used.points[static_cast<std::size_t>(i)])) << i;
-    ExpectCornersInPlace(used);
+    // All from the one picture of the whole board, the corners found one at a time replaced.
+    ExpectCornersInPlace(used, 0.3);
 }
 
 TEST_F(HiddenCellsTest, CellsThatNeverClearAlignFromWhatIsSeenAfterFifteenSeconds) {
@@ -149,7 +152,7 @@ TEST_F(HiddenCellsTest, CellsThatNeverClearAlignFromWhatIsSeenAfterFifteenSecond
     EXPECT_EQ(used.count, kMaxBoardPoints - static_cast<int>(kUnderTheBlob.size()));
     for (int i : kUnderTheBlob) EXPECT_FALSE(IsValidPoint(used.points[static_cast<std::size_t>(i)])) << i;
     EXPECT_TRUE(IsValidPoint(used.points[kLastCornerIndex]));
-    ExpectCornersInPlace(used);
+    ExpectCornersInPlace(used, 0.9);
 }
 
 // Corners lost where the camera does not see the screen (its right column lies outside the
