@@ -82,6 +82,7 @@ int32_t HiddenCellsRetakeStep(WorkflowContext& ctx, WorkflowState& st) {
     const int channel = st.autoAlign.alignChannel;
     switch (ctx.pattern.patternKind) {
         case kPatternWhite:
+            retake.freshReferences = retake.clearSeen;
             FillImage(f.whiteReference, 0);
             ExtractChannel(f.colour, f.whiteReference, channel, f.alignmentRoi);
             ShowAndSettle(ctx, kPatternBlack);
@@ -92,10 +93,24 @@ int32_t HiddenCellsRetakeStep(WorkflowContext& ctx, WorkflowState& st) {
             retake.boardLooks = 0;
             ShowAndSettle(ctx, kPatternChessboard);
             return kAutoGoOn;
-        case kPatternChessboard:
-            if (LookAtBoard(ctx, st) == 0) return EndRetake(ctx, st);
+        case kPatternChessboard: {
+            const CornerGrid seenBefore = st.align.collectedGrid;
+            if (LookAtBoard(ctx, st) == 0) {
+                if (retake.freshReferences) return EndRetake(ctx, st);
+                // Once more on references taken now that the cells are clear.
+                st.align.collectedGrid = seenBefore;
+                retake.clearSeen = true;
+                ShowAndSettle(ctx, kPatternWhite);
+                return kAutoGoOn;
+            }
+            if (retake.freshReferences) {
+                // Someone stepped in again.
+                retake.clearSeen = false;
+                retake.freshReferences = false;
+            }
             if (++retake.boardLooks >= kBoardLooksPerReferences) ShowAndSettle(ctx, kPatternWhite);
             return kAutoGoOn;
+        }
         default:
             ShowAndSettle(ctx, kPatternWhite);
             return kAutoGoOn;

@@ -65,6 +65,11 @@ struct HiddenCellsRetake {
     int64_t startMs = 0;
     int32_t boardLooks = 0;  // frames the board has been searched since the last references
     HiddenCorners hidden;
+    // The lost corners showed on references taken before they did, which may still hold whoever
+    // stood in front (the grey picture the corners are refined on is then wrong there): one more
+    // round with fresh references gives the corners that count.
+    bool clearSeen = false;
+    bool freshReferences = false;  // this round's references were taken after clearSeen
 };
 
 struct AutoAlignState {
