@@ -14,8 +14,9 @@ namespace zp {
 namespace {
 std::atomic<Application*> g_application{nullptr};
 
-// Ids preloaded at start-up: the mode names, the prompts and three notices.
-constexpr std::array<int32_t, 3> kNoticeIds{20300, 20306, 10027};
+// Ids preloaded at start-up: the mode names, the prompts, three notices and the request to step
+// aside from the screen during auto alignment.
+constexpr std::array<int32_t, 4> kNoticeIds{20300, 20306, 10027, 20210};
 }  // namespace
 
 Application::Application(const AppPorts& ports)

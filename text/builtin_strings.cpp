@@ -108,6 +108,7 @@ constexpr Entry kEntries[] = {
      "Adjust the sensor direction to shoot the projector display. \nPress F5/Left button/Enter to "
      "start auto-alignment."},
     {20209, "Last alignment result is poor.\n\nPlease do alignment first."},
+    {20210, "Someone or something in front of the screen hides part of the board. Please step aside."},
 
     // Manual alignment.
     {20300,

@@ -43,6 +43,11 @@ void PublishCorners(WorkflowContext& ctx, WorkflowState& st) {
     ctx.host.FeedUpdated();
 }
 
+void EndHiddenCellsWait(WorkflowContext& ctx, WorkflowState& st) {
+    st.autoAlign.retake = HiddenCellsRetake{};
+    ctx.feed.StoreHiddenCellsWait(false);
+}
+
 // Camera pixels kept around the screen's bright area: the corner refinement's reach (5) and a
 // few more.
 constexpr int32_t kScreenAreaMargin = 8;
@@ -239,6 +244,16 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
         return kAutoGoOn;
     }
     if (a.collectedGrid.count < a.minCorners) return kAutoFailed;
+    if (a.collectedGrid.count < kMaxBoardPoints && StartHiddenCellsRetake(ctx, st)) return kAutoGoOn;
+    return AlignFromCollectedCorners(ctx, st);
+}
+
+}  // namespace
+
+int32_t AlignFromCollectedCorners(WorkflowContext& ctx, WorkflowState& st) {
+    AlignmentState& a = st.align;
+    ctx.host.LastMessageId() = kMsgLosingCorners;
+    if (a.collectedGrid.count < a.minCorners) return kAutoFailed;
     if (RejectOutliers(a.collectedGrid, BoardOf(ctx.pattern)) < 0) return kAutoFailed;
     a.workGrid = a.collectedGrid;
     st.autoAlign.boardGrid = a.collectedGrid;
@@ -247,14 +262,13 @@ int32_t CornerByCornerStep(WorkflowContext& ctx, WorkflowState& st) {
     return result;
 }
 
-}  // namespace
-
 void EnterCornerByCorner(WorkflowContext& ctx, WorkflowState& st) {
     // Step 7 collects its own corners: an alignment computed in step 6 left its per-corner
     // errors here, which would count as corners found and reach the outlier check as points.
     st.align.collectedGrid = CornerGrid{};
     st.align.workGrid = CornerGrid{};
     st.autoAlign.cornerList.clear();
+    EndHiddenCellsWait(ctx, st);
     ShowPattern(ctx, kPatternCorner, 0);
     ctx.host.Modes().autoStep = 7;
     st.retryCounter = 0;
@@ -279,6 +293,7 @@ void RestartAutoAlignment(WorkflowContext& ctx, WorkflowState& st) {
     st.align.collectedGrid = CornerGrid{};
     st.autoAlign.boardGrid = CornerGrid{};
     st.autoAlign.cornerList.clear();
+    EndHiddenCellsWait(ctx, st);
     st.autoAlign.alignChannel = AlignStage(ctx).channel;
     ctx.sensor.SetAutoExposure(true);
     ApplyAlignmentStageSet(ctx.host, ctx.param, ctx.sensor, ctx.param.alignStages[0]);
@@ -336,7 +351,7 @@ int32_t AutoAlignStep(WorkflowContext& ctx, WorkflowState& st) {
         case 6:
             return QuadrantStep(ctx, st);
         case 7:
-            return CornerByCornerStep(ctx, st);
+            return st.autoAlign.retake.active ? HiddenCellsRetakeStep(ctx, st) : CornerByCornerStep(ctx, st);
         default:
             return kAutoGoOn;
     }

@@ -33,6 +33,16 @@ cv::Mat ScreenFeed::Preview() const {
     return preview_.clone();
 }
 
+void ScreenFeed::StoreHiddenCellsWait(bool waiting) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hiddenCellsWait_ = waiting;
+}
+
+bool ScreenFeed::HiddenCellsWait() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hiddenCellsWait_;
+}
+
 void ScreenFeed::StoreCorners(const CornerGrid& grid) {
     std::lock_guard<std::mutex> lock(mutex_);
     corners_ = grid;

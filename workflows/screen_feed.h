@@ -63,6 +63,11 @@ public:
     void StoreSweep(const SweepProgress& progress);
     SweepProgress Sweep() const;
 
+    // Auto alignment waits for cells something in front of the screen hides: the screen asks
+    // the user to step aside while this is set.
+    void StoreHiddenCellsWait(bool waiting);
+    bool HiddenCellsWait() const;
+
     void StoreDots(const ManualDots& dots);
     ManualDots Dots() const;
 
@@ -81,6 +86,7 @@ private:
     cv::Mat preview_;
     CornerGrid corners_{};
     SweepProgress sweep_{};
+    bool hiddenCellsWait_ = false;
     ManualDots dots_{};
     HotSpotList hotSpots_{};
 };

@@ -20,6 +20,7 @@
 #include "workflows/alignment_files.h"
 #include "workflows/alignment_state.h"
 #include "workflows/display_aspect.h"
+#include "workflows/hidden_corners.h"
 #include "workflows/hot_spots.h"
 #include "workflows/light_reference.h"
 #include "workflows/pointer_output.h"
@@ -56,6 +57,21 @@ struct TuningState {
     int32_t writes = 0;  // values written in this sweep; bounds a sweep the sensor cannot finish
 };
 
+// Auto alignment's further looks at the cells something in front of the screen hid when every
+// corner had been shown once: references and the whole board again, until the lost corners show
+// or the wait is over.
+struct HiddenCellsRetake {
+    bool active = false;
+    int64_t startMs = 0;
+    int32_t boardLooks = 0;  // frames the board has been searched since the last references
+    HiddenCorners hidden;
+    // The lost corners showed on references taken before they did, which may still hold whoever
+    // stood in front (the grey picture the corners are refined on is then wrong there): one more
+    // round with fresh references gives the corners that count.
+    bool clearSeen = false;
+    bool freshReferences = false;  // this round's references were taken after clearSeen
+};
+
 struct AutoAlignState {
     int32_t alignChannel = kChannelRed;
     CornerGrid boardGrid{};
@@ -63,6 +79,7 @@ struct AutoAlignState {
     TuningState tuning{};
     int32_t sweepLevel = 0;
     int32_t quadrantCounter = 0;
+    HiddenCellsRetake retake{};
     // The shell restarts a failed attempt through the same start call as a fresh entry; a
     // restart keeps the narrowed alignment region.
     bool restartPending = false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 #include <opencv2/core/types.hpp>
@@ -51,6 +52,14 @@ public:
     // (SettleWaiting is then set by the host or by the caller).
     virtual bool StartSettleTimer(uint32_t periodMs) = 0;
     virtual void StopSettleTimer() = 0;
+
+    // ---- Clock (any thread) ------------------------------------------------------------------
+    // Milliseconds of a steady clock, for waits longer than a few frames (a camera's frame rate
+    // is not known well enough to count them). Tests give their own.
+    virtual int64_t NowMs() const {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
 
     // ---- Window (any thread) ---------------------------------------------------------------
     // Paints the main window now; frames are dropped meanwhile.

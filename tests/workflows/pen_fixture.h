@@ -30,6 +30,7 @@ public:
     bool overlayShown = false;
     bool waitCursor = false;
     cv::Size desktop{1024, 768};
+    int64_t nowMs = 0;  // the clock: the tests move it on
     std::vector<int32_t> warnings;
     std::vector<int32_t> notices;
     std::vector<int32_t> questions;
@@ -47,6 +48,7 @@ public:
         return timerWorks;
     }
     void StopSettleTimer() override { ++timerStops; }
+    int64_t NowMs() const override { return nowMs; }
     void RepaintNow() override { ++repaints; }
     void FeedUpdated() override { ++feedUpdates; }
     void ShowOverlay() override { overlayShown = true; }

@@ -13,6 +13,7 @@ namespace zp {
 namespace {
 constexpr int32_t kTextWaitAuto = 20208;
 constexpr int32_t kTextFindingGain = 20204;
+constexpr int32_t kTextStepAside = 20210;
 constexpr int32_t kStepWaiting = 1;
 constexpr int32_t kStepSweep = 3;
 constexpr int32_t kStepBoardSearch = 5;
@@ -73,6 +74,10 @@ void PaintAutoScreen(QPainter& painter, const QRect& client, ScreenSource& sourc
     } else if (modes.autoStep == kStepBoardSearch && pattern.patternKind == kPatternChessboard) {
         // The whole-board search of step 5 shows its corners in the panel as the sweep did.
         DrawFoundCorners(painter, source, tools);
+    }
+    // While the alignment looks again at cells something in front of the screen hid.
+    if (source.Feed().HiddenCellsWait()) {
+        DrawStatusText(painter, source, source.Text(kTextStepAside), QColor(0, 0, 0));
     }
 }
 

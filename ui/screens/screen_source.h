@@ -42,7 +42,7 @@ public:
     virtual ~ScreenSource() = default;
 
     virtual ScreenModes Modes() const = 0;
-    // A preloaded status text (20200-20208, 20300, 20306, 10027); empty when unknown.
+    // A preloaded status text (20200-20208, 20210, 20300, 20306, 10027); empty when unknown.
     virtual std::string Text(int32_t id) const = 0;
     // The status line in client coordinates, right and bottom exclusive.
     virtual DesktopRect StatusLine() const = 0;

@@ -196,8 +196,9 @@ TEST_F(FullRun, StillPenLeavesThePointerWhereItIs) {
 }
 
 // Someone stands in front of the lower left of the screen while the board is shown: the
-// alignment either uses the corners it sees or fails and is started again once they have gone;
-// either way the pen writes with a good alignment.
+// alignment waits for the cells they hide and uses the whole board once they have gone, uses the
+// corners it sees, or fails and is started again; either way the pen writes with a good
+// alignment.
 TEST_F(FullRun, PersonInFrontOfTheBoardNeverLeavesAWrongAlignment) {
     const nlohmann::json json = RunShipped("person_in_front");
     ASSERT_TRUE(json.contains("final_mode")) << "no report\n" << stdout_ << stderr_;
@@ -206,8 +207,8 @@ TEST_F(FullRun, PersonInFrontOfTheBoardNeverLeavesAWrongAlignment) {
     EXPECT_GE(json["alignment"]["grade"].get<int>(), 3);
     const auto shown = json["messages_shown"].get<std::vector<int>>();
     const bool failedOnce = std::any_of(shown.begin(), shown.end(), [](int id) { return id >= 10020 && id <= 10022; });
-    EXPECT_TRUE(failedOnce || json["alignment"]["lost_corners"].get<int>() > 0)
-        << "the person hid no corner of the board\n" << stdout_;
+    // The person leaves within the wait for the hidden cells: every corner is found.
+    EXPECT_TRUE(failedOnce || json["alignment"]["lost_corners"].get<int>() == 0) << stdout_;
     EXPECT_LE(json["pointer"]["mean"].get<double>(), 1.5) << stdout_;
 }
 

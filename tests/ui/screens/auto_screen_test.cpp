@@ -119,5 +119,25 @@ TEST_F(AutoScreen, SweepProgressDrawsNothingWithoutARange) {
     EXPECT_EQ(CountColour(screen, QRect(0, 0, 123, 92), kRed), 0);
 }
 
+// While the alignment waits for cells hidden by someone in front of the screen, the request to
+// step aside stands in black in the status line over every pattern the wait shows; it goes with
+// the wait.
+TEST_F(AutoScreen, HiddenCellsWaitAsksToStepAsideInTheStatusLine) {
+    const QRect statusLine(200, 1, 624, 39);
+    for (int32_t kind : {kPatternWhite, kPatternBlack, kPatternChessboard}) {
+        source.modes.autoStep = 7;
+        source.pattern.patternKind = kind;
+        source.feed.StoreHiddenCellsWait(true);
+        const QImage waiting = Render(ScreenKind::AutoAlign, source, tools, QSize(1024, 768));
+        if (kind == kPatternChessboard) SaveScreenshot(waiting, "auto_hidden_cells_wait");
+        EXPECT_GT(CountColour(waiting, statusLine, QColor(0, 0, 0)), 30) << "kind " << kind;
+        EXPECT_GT(CountColour(waiting, statusLine, kWhite), 1000) << "kind " << kind;
+        source.feed.StoreHiddenCellsWait(false);
+        const QImage after = Render(ScreenKind::AutoAlign, source, tools, QSize(1024, 768));
+        const QColor patternColour = kind == kPatternBlack ? QColor(0, 0, 0) : kWhite;
+        EXPECT_EQ(CountColour(after, QRect(200, 1, 624, 39), patternColour), 624 * 39) << "kind " << kind;
+    }
+}
+
 }  // namespace
 }  // namespace zp::test

@@ -29,6 +29,7 @@ std::map<int32_t, std::string> BuiltInScreenTexts() {
                 "start manual-alignment."},
         {20208, "Adjust the sensor direction to shoot the projector display. \nPress F5/Left button/Enter to "
                 "start auto-alignment."},
+        {20210, "Someone or something in front of the screen hides part of the board. Please step aside."},
         {20300, "Green: Input target (Please aim to green dot center then input)\nGray:Input done %2d\n"
                 "Blue: Input lost %2d\nRed:Wait input"},
         {20306, "Double input many times.\nPlease move pen to next input.\nOr turn off pen then Press [ CTRL+ Z "
