@@ -6,6 +6,7 @@
 
 #include "vision/corner_grid.h"
 #include "workflows/accuracy.h"
+#include "workflows/fit_judging.h"
 #include "workflows/lens_refinement.h"
 #include "workflows/mapping_choice.h"
 
@@ -255,6 +256,7 @@ MappingChoice KeepRefinedLens(AlignmentContext& ctx, const MappingChoice& from, 
 int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     AlignmentState& st = ctx.state;
     ClearAccuracy(ctx.record);
+    st.predictedBorderError = -1.0f;
     st.lastMessageId = kMsgLosingCorners;
     if (CountValid(st.workGrid) < st.minCorners) {
         return kStepFailed;
@@ -282,6 +284,7 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     }
     ctx.model.SetLens(choice.lens);
     const float factor = ctx.aspect.EffectiveFactor();
+    st.predictedBorderError = PredictedBorderError(choice, pairs.screen, factor);
     if (!BuildMapping(ctx.model, choice.kind, pairs.screen, factor)) {
         return kStepFailed;
     }

@@ -65,6 +65,9 @@ struct MappingChoice {
     LensModel lens{};        // the lens as the mapping uses it (principal point, distortion)
     MappingKind kind = MappingKind::Posed;
     HeldOutError error{};
+    // Mean screen error predicted beyond the corners, at the screen's border (outer lines of the
+    // board held out); negative when it could not be told.
+    float border = -1.0f;
 };
 
 // Every usable lens of the table with both mappings at its record's principal point, and the
