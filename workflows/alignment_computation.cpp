@@ -284,7 +284,8 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     }
     ctx.model.SetLens(choice.lens);
     const float factor = ctx.aspect.EffectiveFactor();
-    st.predictedBorderError = PredictedBorderError(choice, pairs.screen, factor);
+    const BorderPrediction border = PredictBorder(choice, pairs.screen, factor);
+    st.predictedBorderError = border.mean;
     if (!BuildMapping(ctx.model, choice.kind, pairs.screen, factor)) {
         return kStepFailed;
     }
@@ -299,6 +300,8 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     EvaluateAccuracyWith(ctx, [&choice, &pairOf](int32_t index, cv::Point2f) {
         return choice.error.mapped[static_cast<std::size_t>(pairOf[static_cast<std::size_t>(index)])];
     });
+    // The corners tell the error where they are; the pointer is used up to the screen's edges.
+    SetAccuracy(ctx.record, WithBorderError(GetAccuracy(ctx.record), border.worstEdge));
     switch (ctx.record.grade) {
         case kGradeFailed: return kStepFailed;
         case kGradeBad: st.lastMessageId = kMsgBadAlignment; return kStepFinished;

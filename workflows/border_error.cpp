@@ -43,23 +43,36 @@ void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line
     }
 }
 
-double OuterLineError(const LensModel& lens, MappingKind kind, const PointSet& pairs, float aspectFactor,
-                      int32_t fewestRest) {
-    constexpr double kFailed = std::numeric_limits<double>::infinity();
+OuterLineErrors MeasureOuterLines(const LensModel& lens, MappingKind kind, const PointSet& pairs, float aspectFactor,
+                                  int32_t fewestRest) {
     const int32_t n = std::clamp(pairs.count, 0, kMaxBoardPoints);
+    OuterLineErrors e;
     double sum = 0.0;
     int32_t points = 0;
     for (const std::vector<int32_t>& line : OuterLines(pairs, n)) {
         if (line.size() < 2 || n - static_cast<int32_t>(line.size()) < fewestRest) {
-            return kFailed;
+            return OuterLineErrors{};
         }
         PointSet rest;
         PointSet off;
         SplitOff(pairs, n, line, rest, off);
-        sum += ScreenDistanceSum(lens, kind, rest, off, aspectFactor);
+        const double lineSum = ScreenDistanceSum(lens, kind, rest, off, aspectFactor);
+        if (!std::isfinite(lineSum)) {
+            return OuterLineErrors{};
+        }
+        sum += lineSum;
         points += off.count;
+        e.worstLine = std::max(e.worstLine, lineSum / off.count);
     }
-    return points > 0 && std::isfinite(sum) ? sum / points : kFailed;
+    e.told = points > 0;
+    e.mean = e.told ? sum / points : 0.0;
+    return e;
+}
+
+double OuterLineError(const LensModel& lens, MappingKind kind, const PointSet& pairs, float aspectFactor,
+                      int32_t fewestRest) {
+    const OuterLineErrors e = MeasureOuterLines(lens, kind, pairs, aspectFactor, fewestRest);
+    return e.told ? e.mean : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace zp

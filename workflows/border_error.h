@@ -22,6 +22,18 @@ std::array<std::vector<int32_t>, 4> OuterLines(const PointSet& pairs, int32_t n)
 // The pairs of `line` (`off`) and the others (`rest`).
 void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line, PointSet& rest, PointSet& off);
 
+// Screen distances at the outer lines' pairs, each line mapped by `kind` with `lens` fitted to
+// the pairs off that line: the mean over all of them and the mean of the worst line; `told` is
+// false when a line cannot be held out (fewer than two pairs on it, fewer than `fewestRest` left)
+// or a fit fails.
+struct OuterLineErrors {
+    double mean = 0.0;
+    double worstLine = 0.0;
+    bool told = false;
+};
+OuterLineErrors MeasureOuterLines(const LensModel& lens, MappingKind kind, const PointSet& pairs, float aspectFactor,
+                                  int32_t fewestRest);
+
 // Mean screen distance at the outer lines' pairs, each line mapped by `kind` with `lens` fitted to
 // the pairs off that line; infinite when a line cannot be held out (fewer than two pairs on it,
 // fewer than `fewestRest` left) or a fit fails.

@@ -46,25 +46,31 @@ MappingChoice JudgeNearEqualFits(const MappingChoice* candidates, int32_t count,
     return chosen;
 }
 
-float PredictedBorderError(const MappingChoice& choice, const PointSet& screenPairs, float aspectFactor) {
-    if (choice.border >= 0.0f) {
-        return choice.border;
-    }
+BorderPrediction PredictBorder(const MappingChoice& choice, const PointSet& screenPairs, float aspectFactor) {
     const int32_t n = std::clamp(screenPairs.count, 0, kMaxBoardPoints);
     const int32_t unknowns = choice.kind == MappingKind::Plane ? 8 : 6;
     if (n <= unknowns) {
-        return -1.0f;
+        return {};
     }
-    const double beyond = OuterLineError(choice.lens, choice.kind, screenPairs, aspectFactor, kFewestBorderFitPairs);
+    const OuterLineErrors beyond =
+        MeasureOuterLines(choice.lens, choice.kind, screenPairs, aspectFactor, kFewestBorderFitPairs);
     const double fitted = ScreenDistanceSum(choice.lens, choice.kind, screenPairs, screenPairs, aspectFactor);
-    if (!std::isfinite(beyond) || !std::isfinite(fitted)) {
-        return -1.0f;
+    if (!beyond.told || !std::isfinite(fitted)) {
+        return {};
     }
     // A held-out line's error holds the line's own corner noise besides the mapping's error
     // there, and the pointer meets only the latter. The corners' noise is told by the fit's
     // residuals, made up for the unknowns the fit spent.
     const double noise = kLineNoiseShare * fitted / n * std::sqrt(static_cast<double>(n) / (n - unknowns));
-    return static_cast<float>(std::sqrt(std::max(beyond * beyond - noise * noise, 0.0)));
+    auto lessNoise = [noise](double e) { return static_cast<float>(std::sqrt(std::max(e * e - noise * noise, 0.0))); };
+    return {lessNoise(beyond.mean), lessNoise(beyond.worstLine)};
+}
+
+float PredictedBorderError(const MappingChoice& choice, const PointSet& screenPairs, float aspectFactor) {
+    if (choice.border >= 0.0f) {
+        return choice.border;
+    }
+    return PredictBorder(choice, screenPairs, aspectFactor).mean;
 }
 
 }  // namespace zp

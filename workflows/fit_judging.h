@@ -26,6 +26,16 @@ inline constexpr int32_t kFewestBorderFitPairs = 8;
 MappingChoice JudgeNearEqualFits(const MappingChoice* candidates, int32_t count, int32_t standing,
                                  const PointSet& screenPairs, float aspectFactor);
 
+// The screen error `choice` is predicted to make at the screen's border, from its outer lines
+// each held out of the fit, less the part that is the corners' own noise: the mean over the
+// border, and the mean along its worst edge (one bent edge is diluted in the mean). Negative
+// when it cannot be told (too few pairs to hold a line out).
+struct BorderPrediction {
+    float mean = -1.0f;
+    float worstEdge = -1.0f;
+};
+BorderPrediction PredictBorder(const MappingChoice& choice, const PointSet& screenPairs, float aspectFactor);
+
 // The mean screen error `choice` is predicted to make at the screen's border: its own when the
 // judging told it, else from its outer lines' error when they can be held out, less the part of
 // it that is the corners' own noise; negative when it cannot be told.

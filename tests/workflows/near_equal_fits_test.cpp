@@ -206,6 +206,8 @@ TEST(NearEqualFits, StretchedPicturesMapTheWholeScreenNearTheTrueLens) {
     int scenes = 0;
     int predictedWell = 0;
     int bentEdges = 0;
+    int meanMisses = 0;  // scenes whose mean exceeds 1.25 x the floor's
+    int maxMisses = 0;   // scenes whose largest error exceeds 1.5 x the floor's
     double ratioSum = 0.0;
     std::printf("scene                                            ours mean/max   floor mean/max  border true/pred  grade\n");
     for (const StretchCase& c : cases) {
@@ -218,10 +220,14 @@ TEST(NearEqualFits, StretchedPicturesMapTheWholeScreenNearTheTrueLens) {
                 ++scenes;
                 ratioSum += o.ours.mean / o.floor.mean;
                 if (o.ours.max > 2.5 * o.floor.max) ++bentEdges;
+                if (o.ours.mean > 1.25 * o.floor.mean) ++meanMisses;
+                if (o.ours.max > 1.5 * o.floor.max) ++maxMisses;
                 if (o.predicted >= 0.5 * o.oursBorder.mean && o.predicted <= 2.0 * o.oursBorder.mean) ++predictedWell;
             }
         }
     }
+    std::printf("per scene: %d of %d above 1.25 x the floor's mean, %d above 1.5 x its largest error\n", meanMisses,
+                scenes, maxMisses);
     EXPECT_LE(ratioSum / scenes, 1.3) << "mean of ours / floor over " << scenes << " scenes";
     EXPECT_LE(bentEdges * 10, scenes) << bentEdges << " of " << scenes << " scenes bend the screen's edge";
     EXPECT_GE(predictedWell * 100, scenes * 85) << predictedWell << " of " << scenes << " predicted within 0.5 - 2 x";
