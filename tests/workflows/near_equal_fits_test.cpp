@@ -4,6 +4,7 @@
 // corners; the border error it predicts must match the one it makes. Every scene is computed
 // with OpenCV alone.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@
 #include "tests/workflows/alignment_fixture.h"
 #include "tests/workflows/projected_scene.h"
 #include "workflows/accuracy.h"
+#include "workflows/fit_judging.h"
 #include "workflows/mapping_choice.h"
 
 namespace zp {
@@ -231,6 +233,45 @@ TEST(NearEqualFits, StretchedPicturesMapTheWholeScreenNearTheTrueLens) {
     EXPECT_LE(ratioSum / scenes, 1.3) << "mean of ours / floor over " << scenes << " scenes";
     EXPECT_LE(bentEdges * 10, scenes) << bentEdges << " of " << scenes << " scenes bend the screen's edge";
     EXPECT_GE(predictedWell * 100, scenes * 85) << predictedWell << " of " << scenes << " predicted within 0.5 - 2 x";
+}
+
+// The nine dots of a manual alignment (3 x 3) leave six pairs when an outer line is held out, too
+// few to fit beyond it: nothing beyond the corners can be told, so a near-equal candidate never
+// displaces the standing choice there; a whole board is judged.
+TEST(NearEqualFits, NineDotsKeepTheStandingChoice) {
+    const cv::Size desktop(1024, 768);
+    const std::vector<LensModel> table = LensTable4();
+    test::AlignmentWorld world(desktop, table);
+    world.SeeCorners(CameraAt(table[0], {desktop, 1.0, 20}), 1.0, 0.3);
+    const AlignmentPairs board = CollectPairs(world.pattern, world.state.workGrid);
+    PointSet nine{};
+    for (const int32_t row : {0, 2, 4}) {
+        for (const int32_t column : {0, 3, 6}) {
+            const auto from = static_cast<std::size_t>(row * 7 + column);
+            const auto to = static_cast<std::size_t>(nine.count++);
+            nine.camera[to] = board.screen.camera[from];
+            nine.plane[to] = board.screen.plane[from];
+        }
+    }
+    const std::array<const PointSet*, 2> pairSets{&nine, &board.screen};
+    for (const PointSet* pairs : pairSets) {
+        std::array<MappingChoice, 2> candidates{};
+        candidates[0] = MappingChoice{0, table[0], MappingKind::Posed, HeldOutError{}};
+        candidates[0].error.count = pairs->count;
+        candidates[0].error.mean = 1.0f;
+        // Within the corners' noise of the standing choice and a little better on held-out error.
+        candidates[1] = MappingChoice{2, table[2], MappingKind::Plane, HeldOutError{}};
+        candidates[1].error.count = pairs->count;
+        candidates[1].error.mean = 0.9f;
+        const MappingChoice chosen = JudgeNearEqualFits(candidates.data(), 2, 0, *pairs, 1.0f);
+        if (pairs == &nine) {
+            EXPECT_EQ(chosen.lensIndex, 0);
+            EXPECT_EQ(chosen.kind, MappingKind::Posed);
+            EXPECT_LT(chosen.border, 0.0f);
+        } else {
+            EXPECT_GE(chosen.border, 0.0f) << "a whole board is judged beyond its corners";
+        }
+    }
 }
 
 }  // namespace
