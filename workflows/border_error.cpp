@@ -31,6 +31,16 @@ std::array<std::vector<int32_t>, 4> OuterLines(const PointSet& pairs, int32_t n)
     return lines;
 }
 
+bool OuterLinesHoldOut(const PointSet& pairs, int32_t fewestRest) {
+    const int32_t n = std::clamp(pairs.count, 0, kMaxBoardPoints);
+    for (const std::vector<int32_t>& line : OuterLines(pairs, n)) {
+        if (line.size() < 2 || n - static_cast<int32_t>(line.size()) < fewestRest) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line, PointSet& rest, PointSet& off) {
     rest = PointSet{};
     off = PointSet{};

@@ -19,6 +19,10 @@ namespace zp {
 // right column.
 std::array<std::vector<int32_t>, 4> OuterLines(const PointSet& pairs, int32_t n);
 
+// Whether every outer line of the first `n` pairs can be held out: at least two pairs on it and
+// `fewestRest` left to fit without it. The nine dots of a manual alignment cannot.
+bool OuterLinesHoldOut(const PointSet& pairs, int32_t fewestRest);
+
 // The pairs of `line` (`off`) and the others (`rest`).
 void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line, PointSet& rest, PointSet& off);
 

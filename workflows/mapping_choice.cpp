@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include "workflows/accuracy.h"
+#include "workflows/border_error.h"
 #include "workflows/fit_judging.h"
 
 namespace zp {
@@ -231,13 +232,19 @@ void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs) {
     if (nearest == nullptr || nearestOff == 0.0f) {
         return;
     }
-    const float foundFactor = ctx.aspect.EffectiveFactor();
-    const float commonFactor = (nearest->width / nearest->height) /
-                               (static_cast<float>(ctx.aspect.desktopWidth) / static_cast<float>(ctx.aspect.desktopHeight));
-    const float foundError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, foundFactor).Criterion();
-    const float commonError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, commonFactor).Criterion();
-    if (commonError == kLargestError || foundError < kFoundMustWinBy * commonError) {
-        return;
+    // Too few pairs to hold an outer line out of the fit (the nine dots of a manual alignment):
+    // the found aspect swings by more than a percent with the dots' noise, and corners left out
+    // one at a time cannot tell a stretch from it, so the common aspect stands.
+    if (OuterLinesHoldOut(screenPairs, kFewestBorderFitPairs)) {
+        const float foundFactor = ctx.aspect.EffectiveFactor();
+        const float commonFactor =
+            (nearest->width / nearest->height) /
+            (static_cast<float>(ctx.aspect.desktopWidth) / static_cast<float>(ctx.aspect.desktopHeight));
+        const float foundError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, foundFactor).Criterion();
+        const float commonError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, commonFactor).Criterion();
+        if (commonError == kLargestError || foundError < kFoundMustWinBy * commonError) {
+            return;
+        }
     }
     ApplyDisplayAspect(ctx, nearest->width, nearest->height);
     ctx.files.WriteDisplayAspect(ctx.aspectRecord);

@@ -274,5 +274,36 @@ TEST(NearEqualFits, NineDotsKeepTheStandingChoice) {
     }
 }
 
+// Nine dots with 0.3 px of noise put the searched display aspect up to a percent off the true
+// 4 : 3 and corners left out one at a time cannot tell the two apart: the common aspect stands,
+// as a percent off moves the pointer by pixels at the screen's edges.
+TEST(NearEqualFits, NineDotsSettleOnTheCommonAspect) {
+    const cv::Size desktop(1024, 768);
+    const std::vector<LensModel> table = LensTable4();
+    const test::Scene scene = test::LookAt(table[0], cv::Vec3d(720, 600, -1300), cv::Vec3d(512, 384, 0));
+    int settledElsewhere = 0;
+    for (int seed = 1; seed <= 30; ++seed) {
+        test::AlignmentWorld world(desktop, table);
+        world.SeeCorners(scene, 1.0, 0.3, static_cast<uint64_t>(seed));
+        // The dots: rows 0, 2 and 4, columns 0, 3 and 6 of the board's corners.
+        for (int k = 0; k < 35; ++k) {
+            const int row = k / 7;
+            const int column = k % 7;
+            if (row % 2 != 0 || column % 3 != 0) world.state.workGrid.points[static_cast<std::size_t>(k)] = {};
+        }
+        world.state.workGrid.count = 9;
+        world.state.manualAlignment = 1;
+        world.state.minCorners = kManualMinCorners;
+        AlignmentContext ctx = world.Context();
+        ASSERT_EQ(ComputeAlignment(ctx), kStepFinished) << "seed " << seed;
+        const float height = world.aspect.displayHeight * 4.0f / world.aspect.displayWidth;
+        if (std::fabs(height - 3.0f) > 1e-3f) {
+            ++settledElsewhere;
+            std::printf("seed %d settled on 4 : %.3f\n", seed, height);
+        }
+    }
+    EXPECT_EQ(settledElsewhere, 0);
+}
+
 }  // namespace
 }  // namespace zp
