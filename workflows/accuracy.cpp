@@ -1,5 +1,6 @@
 #include "workflows/accuracy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,20 @@ int32_t GradeForMeanError(float meanX, float meanY) {
         return kGradeCoarse;
     }
     return kGradeBad;
+}
+
+AccuracyRecord WithBorderError(AccuracyRecord accuracy, float borderError) {
+    if (!(borderError >= 0.0f) || accuracy.grade == kGradeFailed) {
+        return accuracy;
+    }
+    // A distance of d split evenly over the axes is d / sqrt(2) on each.
+    const float perAxis = borderError / std::sqrt(2.0f);
+    accuracy.meanErrorX = std::max(accuracy.meanErrorX, perAxis);
+    accuracy.meanErrorY = std::max(accuracy.meanErrorY, perAxis);
+    accuracy.maxErrorX = std::max(accuracy.maxErrorX, perAxis);
+    accuracy.maxErrorY = std::max(accuracy.maxErrorY, perAxis);
+    accuracy.grade = std::min(accuracy.grade, GradeForMeanError(accuracy.meanErrorX, accuracy.meanErrorY));
+    return accuracy;
 }
 
 float TrialError(const AccuracyRecord& accuracy) {

@@ -30,6 +30,12 @@ void SetAccuracy(AlignmentRecord& record, const AccuracyRecord& accuracy);
 // Grade of mean errors: Good up to 6 pixels in both axes, Coarse up to 15, else Bad.
 int32_t GradeForMeanError(float meanX, float meanY);
 
+// The accuracy with the mean screen error predicted at the screen's border (`borderError`, a
+// distance) taken into the errors the grade is computed from: a fit that holds only where the
+// corners are is graded by its border too. The distance counts evenly on both axes; an untold
+// border (negative) or a failed accuracy changes nothing, and the grade can only fall.
+AccuracyRecord WithBorderError(AccuracyRecord accuracy, float borderError);
+
 // The error the searches compare: length of the mean error, the largest float for a failure.
 float TrialError(const AccuracyRecord& accuracy);
 

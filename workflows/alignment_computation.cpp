@@ -6,6 +6,7 @@
 
 #include "vision/corner_grid.h"
 #include "workflows/accuracy.h"
+#include "workflows/fit_judging.h"
 #include "workflows/lens_refinement.h"
 #include "workflows/mapping_choice.h"
 
@@ -255,6 +256,7 @@ MappingChoice KeepRefinedLens(AlignmentContext& ctx, const MappingChoice& from, 
 int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     AlignmentState& st = ctx.state;
     ClearAccuracy(ctx.record);
+    st.predictedBorderError = -1.0f;
     st.lastMessageId = kMsgLosingCorners;
     if (CountValid(st.workGrid) < st.minCorners) {
         return kStepFailed;
@@ -282,6 +284,8 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     }
     ctx.model.SetLens(choice.lens);
     const float factor = ctx.aspect.EffectiveFactor();
+    const BorderPrediction border = PredictBorder(choice, pairs.screen, factor);
+    st.predictedBorderError = border.mean;
     if (!BuildMapping(ctx.model, choice.kind, pairs.screen, factor)) {
         return kStepFailed;
     }
@@ -296,6 +300,8 @@ int32_t BuildChosenAndEvaluate(AlignmentContext& ctx) {
     EvaluateAccuracyWith(ctx, [&choice, &pairOf](int32_t index, cv::Point2f) {
         return choice.error.mapped[static_cast<std::size_t>(pairOf[static_cast<std::size_t>(index)])];
     });
+    // The corners tell the error where they are; the pointer is used up to the screen's edges.
+    SetAccuracy(ctx.record, WithBorderError(GetAccuracy(ctx.record), border.worstEdge));
     switch (ctx.record.grade) {
         case kGradeFailed: return kStepFailed;
         case kGradeBad: st.lastMessageId = kMsgBadAlignment; return kStepFinished;

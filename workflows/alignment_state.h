@@ -50,6 +50,9 @@ struct AlignmentState {
     int32_t refinedLens = 0;
     // 0: the board alignment keeps to the table's lenses (a tool or test comparing with it).
     int32_t refineLens = 1;
+    // Mean screen error the chosen mapping is predicted to make at the screen's border, beyond
+    // the corners it was fitted to; negative when it could not be told.
+    float predictedBorderError = -1.0f;
 };
 
 struct AlignmentContext {

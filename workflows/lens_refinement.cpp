@@ -11,6 +11,7 @@
 
 #include "settings/lens_table.h"
 #include "workflows/accuracy.h"
+#include "workflows/border_error.h"
 
 namespace zp {
 namespace {
@@ -228,46 +229,6 @@ LensModel LensOf(const LensModel& start, const Params& th) {
 bool RefineAll(const LensModel& start, const PointSet& pairs, int32_t n, const ScreenFrame& frame, Params& solution) {
     const Problem pb = MakeProblem(start, pairs, n, frame);
     return StartingPoint(start, pb, solution) && Minimise(pb, solution);
-}
-
-// The board's four outer lines (top and bottom rows, left and right columns), by the pairs'
-// screen points: the board stands square on the screen.
-std::array<std::vector<int32_t>, 4> OuterLines(const PointSet& pairs, int32_t n) {
-    float left = std::numeric_limits<float>::max();
-    float right = std::numeric_limits<float>::lowest();
-    float top = left;
-    float bottom = right;
-    for (int32_t k = 0; k < n; ++k) {
-        const cv::Point3f& s = pairs.plane[static_cast<std::size_t>(k)];
-        left = std::min(left, s.x);
-        right = std::max(right, s.x);
-        top = std::min(top, s.y);
-        bottom = std::max(bottom, s.y);
-    }
-    std::array<std::vector<int32_t>, 4> lines;
-    for (int32_t k = 0; k < n; ++k) {
-        const cv::Point3f& s = pairs.plane[static_cast<std::size_t>(k)];
-        const std::array<bool, 4> on{s.y - top < 1.0f, bottom - s.y < 1.0f, s.x - left < 1.0f, right - s.x < 1.0f};
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-            if (on[l]) {
-                lines[l].push_back(k);
-            }
-        }
-    }
-    return lines;
-}
-
-// The pairs of `line` (`off`) and the others (`rest`).
-void SplitOff(const PointSet& pairs, int32_t n, const std::vector<int32_t>& line, PointSet& rest, PointSet& off) {
-    rest = PointSet{};
-    off = PointSet{};
-    for (int32_t k = 0; k < n; ++k) {
-        const auto from = static_cast<std::size_t>(k);
-        PointSet& to = std::find(line.begin(), line.end(), k) != line.end() ? off : rest;
-        const auto slot = static_cast<std::size_t>(to.count++);
-        to.camera[slot] = pairs.camera[from];
-        to.plane[slot] = pairs.plane[from];
-    }
 }
 
 // Mean screen errors at the board's outer lines, each mapped by a lens and mapping fitted

@@ -8,6 +8,8 @@
 #include <opencv2/core.hpp>
 
 #include "workflows/accuracy.h"
+#include "workflows/border_error.h"
+#include "workflows/fit_judging.h"
 
 namespace zp {
 namespace {
@@ -230,13 +232,19 @@ void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs) {
     if (nearest == nullptr || nearestOff == 0.0f) {
         return;
     }
-    const float foundFactor = ctx.aspect.EffectiveFactor();
-    const float commonFactor = (nearest->width / nearest->height) /
-                               (static_cast<float>(ctx.aspect.desktopWidth) / static_cast<float>(ctx.aspect.desktopHeight));
-    const float foundError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, foundFactor).Criterion();
-    const float commonError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, commonFactor).Criterion();
-    if (commonError == kLargestError || foundError < kFoundMustWinBy * commonError) {
-        return;
+    // Too few pairs to hold an outer line out of the fit (the nine dots of a manual alignment):
+    // the found aspect swings by more than a percent with the dots' noise, and corners left out
+    // one at a time cannot tell a stretch from it, so the common aspect stands.
+    if (OuterLinesHoldOut(screenPairs, kFewestBorderFitPairs)) {
+        const float foundFactor = ctx.aspect.EffectiveFactor();
+        const float commonFactor =
+            (nearest->width / nearest->height) /
+            (static_cast<float>(ctx.aspect.desktopWidth) / static_cast<float>(ctx.aspect.desktopHeight));
+        const float foundError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, foundFactor).Criterion();
+        const float commonError = HeldOut(ctx.model, MappingKind::Posed, screenPairs, commonFactor).Criterion();
+        if (commonError == kLargestError || foundError < kFoundMustWinBy * commonError) {
+            return;
+        }
     }
     ApplyDisplayAspect(ctx, nearest->width, nearest->height);
     ctx.files.WriteDisplayAspect(ctx.aspectRecord);
@@ -245,31 +253,35 @@ void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs) {
 MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& screenPairs) {
     const float factor = ctx.aspect.EffectiveFactor();
     const int32_t count = std::min(ctx.lenses.count, static_cast<int32_t>(kLensTableCapacity));
-    // The best of each mapping on its own; the two are weighed at the end.
-    std::array<MappingChoice, 2> best;
+    // Every candidate tried, in table order; the best of each mapping on its own is weighed at
+    // the end, then the near-equal ones by what they predict beyond the corners.
+    std::array<MappingChoice, 2 * (kLensTableCapacity + 1)> tried{};
+    std::size_t triedCount = 0;
+    std::array<int32_t, 2> best{-1, -1};
     std::array<float, 2> bestError{kLargestError, kLargestError};
-    for (MappingChoice& choice : best) choice.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
     auto consider = [&](int32_t index, const LensModel& lens, MappingKind kind) {
         CameraModel trial;
         trial.SetLens(lens);
         const HeldOutError e = HeldOut(trial, kind, screenPairs, factor);
+        if (triedCount == tried.size()) {
+            return;
+        }
+        const auto at = static_cast<int32_t>(triedCount);
+        tried[triedCount++] = MappingChoice{index, lens, kind, e};
         const float criterion = e.Criterion();
         const std::size_t slot = kind == MappingKind::Plane ? 1 : 0;
         if (criterion < bestError[slot]) {
             bestError[slot] = criterion;
-            best[slot].lensIndex = index;
-            best[slot].lens = lens;
-            best[slot].kind = kind;
-            best[slot].error = e;
+            best[slot] = at;
         }
     };
-    bool tried = false;
+    bool anyLens = false;
     for (int32_t i = 0; i < count; ++i) {
         const LensRecord& record = ctx.lenses.entries[static_cast<std::size_t>(i)];
         if (!IsUsableLens(record)) {
             continue;
         }
-        tried = true;
+        anyLens = true;
         const LensModel own = LensForPairs(ToLensModel(record), screenPairs.count);
         consider(i, own, MappingKind::Posed);
         consider(i, own, MappingKind::Plane);
@@ -283,7 +295,7 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
             }
         }
     }
-    if (!tried) {
+    if (!anyLens) {
         const LensModel inUse = LensForPairs(ctx.model.Lens(), screenPairs.count);
         consider(-1, inUse, MappingKind::Posed);
         consider(-1, inUse, MappingKind::Plane);
@@ -292,8 +304,20 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
     // with fewer free parameters, carries into parts of the screen the corners did not reach
     // (a person stood there, the camera's view cut the board) far better than a free plane, so
     // the plane is taken only when it fits clearly better, as on a keystoned projector.
-    if (bestError[1] < kPlaneMargin * bestError[0]) return best[1];
-    return bestError[0] < kLargestError ? best[0] : best[1];
+    int32_t standing = -1;
+    if (best[1] >= 0 && bestError[1] < kPlaneMargin * bestError[0]) {
+        standing = best[1];
+    } else if (best[0] >= 0 && bestError[0] < kLargestError) {
+        standing = best[0];
+    } else {
+        standing = best[1];
+    }
+    if (standing < 0) {
+        MappingChoice none;
+        none.lens = LensForPairs(ctx.model.Lens(), screenPairs.count);
+        return none;
+    }
+    return JudgeNearEqualFits(tried.data(), static_cast<int32_t>(triedCount), standing, screenPairs, factor);
 }
 
 }  // namespace zp

@@ -65,6 +65,9 @@ struct MappingChoice {
     LensModel lens{};        // the lens as the mapping uses it (principal point, distortion)
     MappingKind kind = MappingKind::Posed;
     HeldOutError error{};
+    // Mean screen error predicted beyond the corners, at the screen's border (outer lines of the
+    // board held out); negative when it could not be told.
+    float border = -1.0f;
 };
 
 // Every usable lens of the table with both mappings at its record's principal point, and the
@@ -81,7 +84,9 @@ MappingChoice ChooseLensAndMapping(const AlignmentContext& ctx, const PointSet& 
 // The display aspect the search found, or a common one within one percent of it (the
 // candidates of the search, or the desktop's own) when that holds as well on corners left out of
 // the fit: the search follows the corners' noise by a few tenths of a percent, which puts the
-// pointer pixels off at the screen's edges, far from the board's corners. Applied to the context;
+// pointer pixels off at the screen's edges, far from the board's corners. With too few pairs to
+// hold an outer line out of the fit (nine dots), leaving corners out cannot tell the two, and the
+// common aspect is taken outright. Applied to the context;
 // nothing changes when the aspect was given rather than searched.
 void SettleDisplayAspect(AlignmentContext& ctx, const PointSet& screenPairs);
 

@@ -30,7 +30,7 @@ inline Scenario LoadShipped(const std::string& name) {
 inline std::vector<std::string> ShippedScenarios() {
     return {"default", "wide_1080p", "stretched_16x9", "portrait", "hot_spot",
             "light_change", "noisy", "unknown_lens", "unplug", "manual", "too_many_hot_spots", "still_pen",
-            "projector_table", "projector_ceiling", "projector_corrected", "fast_camera",
+            "projector_table", "projector_ceiling", "projector_corrected", "fast_camera", "stretched_frontal",
             "restart_projector", "restart_refined_lens", "restart_other_resolution", "restart_camera_moved"};
 }
 

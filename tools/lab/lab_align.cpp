@@ -295,7 +295,8 @@ int RunAlign(const LabArguments& args, std::ostream& out, std::ostream& err) {
         << "lens " << lenses.selected << "\n"
         << "aspect " << aspect.displayWidth << " " << aspect.displayHeight << "\n"
         << "principal " << principal.x << " " << principal.y << "\n"
-        << "model " << (model.PlaneMapping() ? "plane" : "posed") << "\n";
+        << "model " << (model.PlaneMapping() ? "plane" : "posed") << "\n"
+        << "border " << state.predictedBorderError << "\n";
     if (state.refinedLens != 0) {
         const zp::LensModel& lens = model.Lens();
         out << std::setprecision(6) << "lens refined " << lens.fx << " " << lens.fy << " " << lens.cx << " "
@@ -314,7 +315,8 @@ const LabCommandRegistrar registrar{
     {"align", kUsage,
      "reads 35 corner lines 'x y' (grid order, '0 0' for a missing corner), a line '--' and camera points "
      "'u v' from standard input, runs the alignment for a WxH desktop and prints 'grade', 'mean', 'max', "
-     "'lens', 'aspect', 'principal', 'model' (posed or plane), 'lens refined fx fy cx cy k1 k2' when the alignment refined the lens, and one 'map X Y' in screen pixels per camera point; exit 1 with the "
+     "'lens', 'aspect', 'principal', 'model' (posed or plane), 'border' (the mean screen error predicted at "
+     "the screen's border, beyond the corners; -1 when it cannot be told), 'lens refined fx fy cx cy k1 k2' when the alignment refined the lens, and one 'map X Y' in screen pixels per camera point; exit 1 with the "
      "message id when no model can be built, 2 on malformed input",
      RunAlign}};
 

@@ -161,7 +161,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The tool's answer, line by line: "key v1 v2" for grade, mean, max, lens, aspect, principal,
-// "model posed|plane" and every map line.
+// "model posed|plane", "border" and every map line.
 struct AlignOutput {
     int grade = -1;
     std::string aspect;  // the aspect line as printed
@@ -209,7 +209,7 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
     const RunResult r = Run({"align", "--screen", "1024x768"}, Input(Project(camera_, BoardCorners()), screen));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 7 + screen.size()) << r.out;
+    ASSERT_EQ(lines.size(), 8 + screen.size()) << r.out;
 
     std::istringstream grade(lines[0]);
     std::string word;
@@ -223,8 +223,15 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
     EXPECT_EQ(lines[4], "aspect 1024.000 768.000");
     EXPECT_EQ(lines[5].rfind("principal ", 0), 0u);
     EXPECT_TRUE(lines[6] == "model posed" || lines[6] == "model plane") << lines[6];
+    // Corners without noise: the outer lines held out are still mapped within a pixel.
+    std::istringstream border(lines[7]);
+    float predicted = -2.0f;
+    border >> word >> predicted;
+    EXPECT_EQ(word, "border");
+    EXPECT_GE(predicted, 0.0f) << lines[7];
+    EXPECT_LT(predicted, 1.0f) << lines[7];
     for (std::size_t k = 0; k < screen.size(); ++k) {
-        std::istringstream map(lines[7 + k]);
+        std::istringstream map(lines[8 + k]);
         float x = 0, y = 0;
         map >> word >> x >> y;
         EXPECT_EQ(word, "map");
