@@ -1,7 +1,9 @@
 // What the shell needs from the pen workflows (auto and manual alignment, gain finding,
 // tracking, accuracy and display aspect). The shell decides when each function runs; the
-// workflows decide what it does. Steps run on the capture thread with the frame bound; every
-// other function runs on the main thread while frames are held.
+// workflows decide what it does. Steps run on the capture thread with the frame bound. The other
+// functions run on the main thread while frames are held, except the hand-offs at the end of an
+// alignment (the pattern, the coverage question, saving, the next start), which the frame
+// dispatcher makes on the capture thread under the step lock.
 #pragma once
 
 #include <cstdint>

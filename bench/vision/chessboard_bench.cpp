@@ -2,7 +2,9 @@
 #include <benchmark/benchmark.h>
 
 #include "board_render.h"
-#include "chessboard_finder_before.h"
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "vision/chessboard_finder.h"
 #include "vision/frame_record.h"
 
@@ -29,8 +31,8 @@ void FindChessboardWholeBoard(benchmark::State& state) {
 }
 BENCHMARK(FindChessboardWholeBoard)->Unit(benchmark::kMicrosecond);
 
-// The whole board the sweep looks for on every frame, found by today's finder and by the one
-// before it checked every corner on the picture; main prints the ratio.
+// The whole board the sweep looks for on every frame, found by our finder and by OpenCV's two
+// finders on the same picture; main prints the ratios.
 test::RenderedBoard SweepBoard() {
     test::BoardScene scene;
     scene.rotation = 0.05f;
@@ -53,18 +55,40 @@ void FinderNow(benchmark::State& state) {
 }
 BENCHMARK(FinderNow)->Unit(benchmark::kMicrosecond);
 
-void FinderBefore(benchmark::State& state) {
+// OpenCV's classic finder with the sub-pixel refinement it is normally followed by.
+void FinderOpenCv(benchmark::State& state) {
     const test::RenderedBoard board = SweepBoard();
     std::vector<cv::Point2f> corners;
+    bool found = false;
     for (auto _ : state) {
-        corners = before::FindChessboardCorners(board.image, 7, 5);
+        found = cv::findChessboardCorners(board.image, cv::Size(7, 5), corners,
+                                          cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
+        if (found) {
+            cv::cornerSubPix(board.image, corners, cv::Size(5, 5), cv::Size(-1, -1),
+                             cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.01));
+        }
         benchmark::DoNotOptimize(corners.data());
     }
-    if (corners.size() != 35) {
-        state.SkipWithError("the board was not found whole");
+    if (!found || corners.size() != 35) {
+        state.SkipWithError("OpenCV did not find the board whole");
     }
 }
-BENCHMARK(FinderBefore)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FinderOpenCv)->Unit(benchmark::kMicrosecond);
+
+// OpenCV's sector-based finder, which refines on its own.
+void FinderOpenCvSB(benchmark::State& state) {
+    const test::RenderedBoard board = SweepBoard();
+    std::vector<cv::Point2f> corners;
+    bool found = false;
+    for (auto _ : state) {
+        found = cv::findChessboardCornersSB(board.image, cv::Size(7, 5), corners);
+        benchmark::DoNotOptimize(corners.data());
+    }
+    if (!found || corners.size() != 35) {
+        state.SkipWithError("OpenCV's SB finder did not find the board whole");
+    }
+}
+BENCHMARK(FinderOpenCvSB)->Unit(benchmark::kMicrosecond);
 
 // The same with refinement, as the sweep does once it has all 35 corners.
 void FindChessboardAndRefine(benchmark::State& state) {

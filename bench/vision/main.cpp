@@ -1,6 +1,6 @@
 // Runs the vision benchmarks and prints the ratios the tracking chain is held to: at most 2 x
 // the memory floor, at least 5 x faster than the OpenCV baseline; and the corner finder's time
-// against the finder before it checked every corner (at most 1.3 x).
+// against OpenCV's two finders on the same board.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -45,16 +45,20 @@ public:
     }
 
 private:
-    // The corner finder on a whole board, today's against the one before the corner checks.
+    // The corner finder on a whole board against OpenCV's: it runs on every frame of the
+    // alignment's sweep, so it must not cost more than the library's own finder would.
     void PrintFinderRatio() const {
-        const auto now = times_.find("FinderNow");
-        const auto before = times_.find("FinderBefore");
-        if (now == times_.end() || before == times_.end()) {
+        const auto ours = times_.find("FinderNow");
+        const auto classic = times_.find("FinderOpenCv");
+        const auto sector = times_.find("FinderOpenCvSB");
+        if (ours == times_.end() || classic == times_.end() || sector == times_.end()) {
             return;
         }
-        std::printf("\ncorner finder on a whole 320 x 240 board: now %.0f us, before %.0f us (CPU)\n",
-                    now->second[1] / 1000.0, before->second[1] / 1000.0);
-        std::printf("  now / before = %.2f  (goal: at most 1.3)\n", now->second[1] / before->second[1]);
+        std::printf("\ncorner finder on a whole 320 x 240 board (CPU): ours %.0f us, OpenCV findChessboardCorners "
+                    "+ cornerSubPix %.0f us, OpenCV findChessboardCornersSB %.0f us\n",
+                    ours->second[1] / 1000.0, classic->second[1] / 1000.0, sector->second[1] / 1000.0);
+        std::printf("  ours / OpenCV classic = %.2f  (goal: at most 1)\n", ours->second[1] / classic->second[1]);
+        std::printf("  ours / OpenCV SB      = %.2f  (goal: at most 1)\n", ours->second[1] / sector->second[1]);
     }
 
     std::map<std::string, std::array<double, 2>> times_;  // real and CPU nanoseconds per iteration

@@ -1,16 +1,10 @@
 #include "tests/app/app_harness.h"
 
-#include <random>
-
 #include "settings/wide_text.h"
 
 namespace zp::testing {
 
 void AppHarness::SetUp() {
-    std::random_device seed;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zp_app_test_" + std::to_string(seed()) + "_" + std::to_string(seed()));
-    std::filesystem::create_directories(folder_);
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_);
 
@@ -33,8 +27,6 @@ void AppHarness::SetUp() {
 void AppHarness::TearDown() {
     app_.reset();
     std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 void AppHarness::StoreAlignmentGrade(int32_t grade) {

@@ -19,6 +19,7 @@
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
 #include "tests/support/fake_desktop.h"
+#include "tests/support/temp_folder.h"
 #include "workflows/workflow_port.h"
 
 namespace zp::testing {
@@ -308,7 +309,8 @@ protected:
     void ForceMode(int32_t mode, int32_t step = 0);
     bool Posted(uint32_t type, intptr_t argument);
 
-    std::filesystem::path folder_;
+    test::TempFolder scratch_{"zp_app_test"};
+    std::filesystem::path folder_ = scratch_.Path();
     std::filesystem::path previous_;
     FakeDesktop desktop_;
     FakeMessages messages_;

@@ -2,9 +2,9 @@
 
 #include <fstream>
 #include <sstream>
-#include <random>
 
 #include "app/data_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -14,12 +14,10 @@ namespace fs = std::filesystem;
 class DataFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("zp_data_" + std::to_string(std::random_device{}()));
         places_ = {root_ / "bin", root_ / "home/.local/share/zorvanepen", root_ / "share/zorvanepen"};
         fs::create_directories(places_.programFolder);
         fs::create_directories(places_.installedDefaults);
     }
-    void TearDown() override { fs::remove_all(root_); }
     static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
     static std::string Read(const fs::path& file) {
         std::ifstream in(file);
@@ -27,7 +25,8 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    fs::path root_;
+    test::TempFolder scratch_{"zp_data"};
+    fs::path root_ = scratch_.Path();
     DataFolderPlaces places_;
 };
 

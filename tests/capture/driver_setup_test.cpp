@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "capture/inf_file.h"
 #include "capture/scripted_backend.h"
 #include "capture/sensor_startup_check.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -27,8 +27,6 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class TempTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("zp_capture_" + std::to_string(std::random_device{}()));
-        fs::create_directories(root);
         sysfs = root / "sys";
         fs::create_directories(sysfs / "bus/usb/devices");
         system = root / "data/sysroot";
@@ -36,7 +34,6 @@ protected:
         fs::create_directories(system);
         fs::create_directories(program);
     }
-    void TearDown() override { fs::remove_all(root); }
 
     void AddUsb(const std::string& name, const std::string& vendor, const std::string& product) {
         const fs::path folder = sysfs / "bus/usb/devices" / name;
@@ -80,7 +77,9 @@ protected:
         return setup;
     }
 
-    fs::path root, sysfs, system, program;
+    test::TempFolder scratch{"zp_capture"};
+    fs::path root = scratch.Path();
+    fs::path sysfs, system, program;
     int autorunRemovals = 0;
     bool privileged = false;  // what the setup is told about the program's rights
 };
@@ -203,7 +202,8 @@ TEST(InfFile, CompactLineText) {
 }
 
 TEST(InfFile, Utf16WithByteOrderMark) {
-    const fs::path path = fs::temp_directory_path() / ("zp_inf_" + std::to_string(std::random_device{}()) + ".inf");
+    const test::TempFolder scratch("zp_inf");
+    const fs::path path = scratch / "driver.inf";
     const std::string text = "[KX220Cam.Section]\nx=KX220Cam.Device,USB\\VID_05E1&PID_0500\n";
     std::string bytes = "\xFF\xFE";
     for (char c : text) {
@@ -212,7 +212,6 @@ TEST(InfFile, Utf16WithByteOrderMark) {
     }
     WriteFile(path, bytes);
     const auto inf = InfFile::Load(path);
-    fs::remove(path);
     ASSERT_TRUE(inf);
     ASSERT_NE(inf->Section("KX220Cam.Section"), nullptr);
     EXPECT_EQ(inf->Section("KX220Cam.Section")->at(0), "KX220Cam.Device,USB\\VID_05E1&PID_0500");

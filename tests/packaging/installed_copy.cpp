@@ -64,10 +64,6 @@ CommandRun RunCommand(const std::vector<std::string>& argv, const std::map<std::
     return run;
 }
 
-bool OnPath(const std::string& program) {
-    return RunCommand({"sh", "-c", "command -v " + program + " >/dev/null"}).exitCode == 0;
-}
-
 std::map<std::string, std::string> InstalledCopy::UserEnvironment(const fs::path& home) const {
     const fs::path runtime = home / "runtime";
     fs::create_directories(runtime);

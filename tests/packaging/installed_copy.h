@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace zp::test {
 
 struct CommandRun {
@@ -20,9 +22,6 @@ struct CommandRun {
 // removes the variable); a run that outlasts `seconds` is killed.
 CommandRun RunCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment = {},
                       int seconds = 120);
-
-// True when the program can be found on PATH.
-bool OnPath(const std::string& program);
 
 // The installed program tree under `prefix` (its bin/, share/, lib/).
 class InstalledCopy {

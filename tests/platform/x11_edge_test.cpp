@@ -42,34 +42,15 @@ extern "C" const char* __tsan_default_suppressions() {
 namespace zp {
 namespace {
 
-// Starts Xvfb on the first free display number from `first`; its name (":N"), or empty.
-std::string StartXServer(int first, pid_t& pid) {
-    pid = -1;
-    for (int display = first; display < first + 200; ++display) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-        const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
-        if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-        pid = test::SpawnQuiet({"Xvfb", ":" + std::to_string(display), "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        if (pid <= 0) return {};
-        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (std::filesystem::exists(socket)) return ":" + std::to_string(display);
-        test::StopChild(pid);  // lost a race for this number: try the next
-        pid = -1;
-    }
-    return {};
-}
-
 bool g_ready = false;
 
 // One X server for the executable, with the QApplication on it through xcb.
 class XServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        const std::string name = StartXServer(150 + ::getpid() % 50, xvfb_);
-        if (name.empty()) return;
-        ::setenv("DISPLAY", name.c_str(), 1);
+        xvfb_ = std::make_unique<test::XvfbServer>("640x480x24");
+        if (!xvfb_->Ready()) return;
+        ::setenv("DISPLAY", xvfb_->Display().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("WAYLAND_DISPLAY");
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -82,11 +63,11 @@ public:
     void TearDown() override {
         app_.reset();
         g_ready = false;
-        test::StopChild(xvfb_);
+        xvfb_.reset();
     }
 
 private:
-    pid_t xvfb_ = -1;
+    std::unique_ptr<test::XvfbServer> xvfb_;
     std::unique_ptr<QApplication> app_;
 };
 

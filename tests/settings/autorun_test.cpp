@@ -6,7 +6,8 @@
 #include <string>
 
 #include "settings/autorun.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -62,14 +63,14 @@ class Autorun : public testing::Test {
 protected:
     test::TempFolder user_;
     test::TempFolder machine_;
-    AutorunFolders folders_{user_.path() / "config", machine_.path() / "xdg"};
+    AutorunFolders folders_{user_.Path() / "config", machine_.Path() / "xdg"};
 };
 
 TEST_F(Autorun, SetExistsRemoveInTheUserFolder) {
     EXPECT_FALSE(AutorunExists(false, folders_));
     EXPECT_FALSE(RemoveAutorun(false, folders_)) << "removing a missing entry answers false";
     ASSERT_TRUE(SetAutorun(false, folders_, "/opt/zorvane pen/bin/zorvanepen"));
-    const auto entry = user_.path() / "config" / "autostart" / "ZorvanePen.desktop";
+    const auto entry = user_.Path() / "config" / "autostart" / "ZorvanePen.desktop";
     EXPECT_TRUE(std::filesystem::is_regular_file(entry));
     EXPECT_TRUE(AutorunExists(false, folders_));
     EXPECT_FALSE(AutorunExists(true, folders_)) << "the machine-wide entry is separate";
@@ -84,7 +85,7 @@ TEST_F(Autorun, SetExistsRemoveInTheUserFolder) {
 
 TEST_F(Autorun, MachineWideUsesItsOwnFolder) {
     ASSERT_TRUE(SetAutorun(true, folders_, "/usr/bin/zorvanepen"));
-    EXPECT_TRUE(std::filesystem::exists(machine_.path() / "xdg" / "autostart" / "ZorvanePen.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(machine_.Path() / "xdg" / "autostart" / "ZorvanePen.desktop"));
     EXPECT_TRUE(AutorunExists(true, folders_));
     EXPECT_FALSE(AutorunExists(false, folders_));
     EXPECT_TRUE(RemoveAutorun(true, folders_));
@@ -105,7 +106,7 @@ TEST_F(Autorun, DefaultProgramIsTheRunningOne) {
 
 TEST_F(Autorun, FailuresAnswerFalse) {
     // The configuration folder is a file: the autostart folder cannot be made.
-    test::WriteText(user_.path() / "config", "not a folder");
+    test::WriteText(user_.Path() / "config", "not a folder");
     EXPECT_FALSE(SetAutorun(false, folders_, "/usr/bin/zorvanepen"));
     EXPECT_FALSE(AutorunExists(false, folders_));
     EXPECT_FALSE(SetAutorun(false, AutorunFolders{}, "/usr/bin/zorvanepen"));

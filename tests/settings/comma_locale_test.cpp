@@ -7,7 +7,8 @@
 #include "settings/lens_table.h"
 #include "settings/pen_settings.h"
 #include "settings/screen_correction.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/comma_locale.h"
 
 namespace zp {

@@ -13,7 +13,8 @@
 #include "settings/atomic_file.h"
 #include "settings/data_files.h"
 #include "settings/record_codec.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(DataFiles, MissingFilesAnswerOne) {
     // A folder where a file is expected cannot be read either.
     std::filesystem::create_directory(File("folder.zvd"));
     EXPECT_EQ(ReadBoardLayoutRecord(File("folder.zvd"), b), FileResult::CannotOpen);
-    EXPECT_EQ(test::FolderEntries(folder_.path()).size(), 1u) << "reads create nothing";
+    EXPECT_EQ(test::FolderEntries(folder_.Path()).size(), 1u) << "reads create nothing";
 }
 
 TEST_F(DataFiles, ShortBoardLayoutKeepsWhatWasRead) {
@@ -216,10 +217,10 @@ TEST_F(DataFiles, ShortDisplayAspectIsUsedAsRead) {
 }
 
 TEST_F(DataFiles, WriteIntoMissingFolderAnswersOneAndCreatesNothing) {
-    const auto file = folder_.path() / "missing" / kOptionFileName;
+    const auto file = folder_.Path() / "missing" / kOptionFileName;
     EXPECT_EQ(WriteOptionRecord(file, OptionRecord{}), FileResult::CannotOpen);
     EXPECT_EQ(WriteDisplayAspectRecord(file, DisplayAspectRecord{}), FileResult::CannotOpen);
-    EXPECT_TRUE(test::FolderEntries(folder_.path()).empty());
+    EXPECT_TRUE(test::FolderEntries(folder_.Path()).empty());
 }
 
 TEST_F(DataFiles, FailedReplaceLeavesNoTemporaryFile) {
@@ -228,7 +229,7 @@ TEST_F(DataFiles, FailedReplaceLeavesNoTemporaryFile) {
     std::filesystem::create_directory(target);
     test::WriteText(target / "keep", "x");
     EXPECT_EQ(WriteAlignmentRecord(target, AlignmentRecord{}), FileResult::CannotOpen);
-    EXPECT_EQ(test::FolderEntries(folder_.path()), std::vector<std::string>{kAlignmentFileName});
+    EXPECT_EQ(test::FolderEntries(folder_.Path()), std::vector<std::string>{kAlignmentFileName});
     EXPECT_TRUE(std::filesystem::exists(target / "keep"));
 }
 
@@ -267,7 +268,7 @@ TEST_F(DataFiles, InterruptedWriteLeavesThePreviousFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), ToInt(FileResult::ShortWrite));
     EXPECT_EQ(ReadBytes(file), previous);
-    EXPECT_EQ(test::FolderEntries(folder_.path()), std::vector<std::string>{kParamFileName});
+    EXPECT_EQ(test::FolderEntries(folder_.Path()), std::vector<std::string>{kParamFileName});
     ParamRecord read;
     EXPECT_EQ(ReadParamRecord(file, read), FileResult::Ok);
     EXPECT_EQ(read.frequency, 60);
@@ -306,7 +307,7 @@ TEST_F(DataFiles, ConcurrentWritersNeverLeaveAMixedFile) {
     second.join();
     EXPECT_FALSE(failed);
     EXPECT_EQ(mixed, 0);
-    EXPECT_EQ(test::FolderEntries(folder_.path()).size(), 1u);
+    EXPECT_EQ(test::FolderEntries(folder_.Path()).size(), 1u);
 }
 
 }  // namespace

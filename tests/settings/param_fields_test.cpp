@@ -5,7 +5,8 @@
 
 #include "settings/param_fields.h"
 #include "settings/record_codec.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {

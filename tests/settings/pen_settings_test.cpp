@@ -6,7 +6,8 @@
 
 #include "settings/atomic_file.h"
 #include "settings/pen_settings.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {

@@ -8,7 +8,8 @@
 
 #include "settings/record_codec.h"
 #include "settings/records.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "settings/screen_correction.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/comma_locale.h"
 
 namespace zp {

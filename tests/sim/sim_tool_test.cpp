@@ -15,71 +15,44 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/sim/sim_test_support.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp::sim {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Tool() {
-    const char* bin = std::getenv("ZP_BIN_DIR");
-    return std::string(bin != nullptr ? bin : ".") + "/zorvanepen-sim";
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-std::string ReadText(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class SimToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zp_sim_tool_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool; answers its exit code and keeps its output.
-    int Run(const std::string& args) {
-        const std::string cmd = Quote(Tool()) + " " + args + " >" + Quote((dir_ / "out.txt").string()) +
-                                " 2>" + Quote((dir_ / "err.txt").string());
-        int status = std::system(cmd.c_str());
-        out_ = ReadText(dir_ / "out.txt");
-        err_ = ReadText(dir_ / "err.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int Run(const std::vector<std::string>& args) {
+        const test::ProgramRun run = test::RunProgram(test::BinFolder() / "zorvanepen-sim", args);
+        out_ = run.out;
+        err_ = run.err;
+        return run.exitCode;
     }
 
-    fs::path dir_;
+    test::TempFolder scratch_{"zp_sim_tool"};
+    fs::path dir_ = scratch_.Path();
     std::string out_, err_;
 };
 
 TEST_F(SimToolTest, HelpNamesTheRenderCommand) {
-    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(out_.find("render SCENARIO"), std::string::npos);
-    EXPECT_EQ(Run("frobnicate"), 2);
-    EXPECT_EQ(Run("--no-such-option"), 2);
+    EXPECT_EQ(Run({"frobnicate"}), 2);
+    EXPECT_EQ(Run({"--no-such-option"}), 2);
 }
 
 class SimToolBoardTest : public SimToolTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SimToolBoardTest, TruthJsonMatchesTheCornersOpenCvFinds) {
     const fs::path out = dir_ / "frames";
-    ASSERT_EQ(Run("render " + Quote(test::ScenarioPath(GetParam())) + " --board --out " + Quote(out.string())), 0)
+    ASSERT_EQ(Run({"render", test::ScenarioPath(GetParam()), "--board", "--out", out.string()}), 0)
         << err_;
-    auto truth = nlohmann::json::parse(ReadText(out / "truth.json"));
+    auto truth = nlohmann::json::parse(test::ReadText(out / "truth.json"));
     const int columns = truth["board"]["columns"];
     const int rows = truth["board"]["rows"];
     ASSERT_EQ(columns * rows, 35);
@@ -109,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SimToolBoardTest, ::testing::ValuesIn(test::
 
 TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
     // A scenario whose pen moves along a line from the start.
-    std::string text = ReadText(test::ScenarioPath("default"));
+    std::string text = test::ReadText(test::ScenarioPath("default"));
     auto doc = nlohmann::json::parse(text);
     doc["pen"]["path"] = nlohmann::json::parse(
         R"([{"kind": "line", "from": [200, 200], "to": [800, 500], "duration": 1.0}])");
@@ -118,12 +91,11 @@ TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
     cv::Mat screen(768, 1024, CV_8UC3, cv::Scalar(255, 255, 255));
     ASSERT_TRUE(cv::imwrite((dir_ / "screen.png").string(), screen));
     const fs::path out = dir_ / "frames";
-    ASSERT_EQ(Run("render " + Quote(scenario.string()) + " --screen " + Quote((dir_ / "screen.png").string()) +
-                  " --out " + Quote(out.string()) + " --frames 3 --set exposure_mode=0 --set exposure=-5"
-                  " --set brightness=20"),
+    ASSERT_EQ(Run({"render", scenario.string(), "--screen", (dir_ / "screen.png").string(), "--out", out.string(),
+                   "--frames", "3", "--set", "exposure_mode=0", "--set", "exposure=-5", "--set", "brightness=20"}),
               0)
         << err_;
-    auto truth = nlohmann::json::parse(ReadText(out / "truth.json"));
+    auto truth = nlohmann::json::parse(test::ReadText(out / "truth.json"));
     ASSERT_EQ(truth["frames"].size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const auto& f = truth["frames"][i];
@@ -146,7 +118,7 @@ TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
 struct BadInput {
     const char* name;
     std::string scenario;  // written to a file; empty: none
-    std::string extra;     // more arguments
+    std::vector<std::string> extra;  // more arguments
     int exitCode;
     std::string mentions;  // the one error line contains this
 };
@@ -155,19 +127,19 @@ std::vector<BadInput> BadInputs() {
     const std::string camera = R"("camera": {"lens": {"fx": 300, "fy": 300, "cx": 160, "cy": 120},
                                  "pose": {"rvec": [0, 0, 0], "tvec": [-512, -384, 1400]}})";
     return {
-        {"missing_field", R"({"camera": {}})", "--board", 2, "desktop: missing field"},
-        {"wrong_type", R"({"desktop": {"width": 1024, "height": "tall"}, )" + camera + "}", "--board", 2,
+        {"missing_field", R"({"camera": {}})", {"--board"}, 2, "desktop: missing field"},
+        {"wrong_type", R"({"desktop": {"width": 1024, "height": "tall"}, )" + camera + "}", {"--board"}, 2,
          "desktop.height: expected a whole number"},
         {"blind_pose", R"({"desktop": {"width": 1024, "height": 768}, "camera": {"lens": {"fx": 300, "fy": 300, "cx": 160, "cy": 120},
             "pose": {"position": [512, 384, -1000], "look_at": [5000, 384]}}})",
-         "--board", 2, "camera.pose"},
-        {"no_such_scenario", "", "--board", 2, "cannot open the scenario file"},
-        {"no_screen", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", "", 2, "--screen"},
+         {"--board"}, 2, "camera.pose"},
+        {"no_such_scenario", "", {"--board"}, 2, "cannot open the scenario file"},
+        {"no_screen", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", {}, 2, "--screen"},
         {"unreadable_screen", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}",
-         "--screen /nonexistent/screen.png", 1, "cannot read the screen image"},
-        {"bad_frames", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", "--board --frames 0", 2,
+         {"--screen", "/nonexistent/screen.png"}, 1, "cannot read the screen image"},
+        {"bad_frames", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", {"--board", "--frames", "0"}, 2,
          "--frames"},
-        {"bad_set", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", "--board --set zoom=3", 2,
+        {"bad_set", R"({"desktop": {"width": 1024, "height": 768}, )" + camera + "}", {"--board", "--set", "zoom=3"}, 2,
          "no zoom"},
     };
 }
@@ -181,8 +153,10 @@ TEST_P(SimToolBadInputTest, OneLineAndTheRightExitCode) {
         scenario = dir_ / "bad.json";
         std::ofstream(scenario) << b.scenario;
     }
-    EXPECT_EQ(Run("render " + Quote(scenario.string()) + " " + b.extra + " --out " + Quote((dir_ / "o").string())),
-              b.exitCode);
+    std::vector<std::string> args{"render", scenario.string()};
+    args.insert(args.end(), b.extra.begin(), b.extra.end());
+    args.insert(args.end(), {"--out", (dir_ / "o").string()});
+    EXPECT_EQ(Run(args), b.exitCode);
     EXPECT_NE(err_.find(b.mentions), std::string::npos) << err_;
     ASSERT_FALSE(err_.empty());
     EXPECT_EQ(err_.find('\n'), err_.size() - 1) << "one line: " << err_;

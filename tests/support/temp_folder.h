@@ -1,23 +1,23 @@
-// A fresh folder under the system's temporary folder, removed with the object.
+// A fresh folder of its own under the system's temporary folder, removed with everything in it.
 #pragma once
 
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace zp::test {
 
 class TempFolder {
 public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("zp_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+    // mkdtemp gives a name no other test process can hold, even when ctest runs many at once.
+    explicit TempFolder(const std::string& prefix = "zp_test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder from " + pattern);
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -30,15 +30,14 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
+        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
     std::string Read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
-        std::string text;
-        char c = 0;
-        while (in.get(c)) text += c;
-        return text;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
 private:

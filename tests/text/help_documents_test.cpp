@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tests/text/recording_presenter.h"
 #include "text/help_documents.h"
 #include "text/messages.h"
@@ -26,16 +27,10 @@ public:
 
 class HelpDocumentsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("zp_help_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
     void Touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
 
-    fs::path folder;
+    test::TempFolder scratch{"zp_help"};
+    fs::path folder = scratch.Path();
     test::RecordingPresenter presenter;
     RecordingOpener opener;
     Messages messages{BuiltinStringTable(), presenter, &opener};

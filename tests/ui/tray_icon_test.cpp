@@ -59,7 +59,7 @@ TEST(TrayIconWithoutHost, WaitsForAHostAndShowsWhenOneComesUp) {
     QApplication::processEvents();
     EXPECT_EQ(commands, 0);
 
-    if (!test::ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+    if (!test::OnPath("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
     test::Helper host({"trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel",
                        "--width", "160", "--heighttype", "pixel", "--height", "32",
                        "--SetDockType", "true", "--expand", "false"});
@@ -71,7 +71,7 @@ class TrayIconWithHost : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_X_DISPLAY();
-        if (!test::ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+        if (!test::OnPath("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
         StartHost();
         ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }))
             << "trayer did not become the tray host";
@@ -123,7 +123,7 @@ protected:
 
     // Clicks the icon with the X pointer, as a user would.
     bool Click(int clicks) {
-        if (!test::ProgramExists("xdotool")) return false;
+        if (!test::OnPath("xdotool")) return false;
         if (!WaitFor([] { return EmbeddedIcon() != nullptr && EmbeddedIcon()->isVisible(); }, 5000)) return false;
         QTest::qWait(200);
         const std::string command = "xdotool mousemove --window " + std::to_string(EmbeddedIcon()->winId()) +

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/x_servers.h"
+
 namespace zp::test {
 
 // True when the X server came up (tests skip otherwise).
@@ -26,8 +28,5 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-// Whether a program can be found on PATH.
-bool ProgramExists(const std::string& name);
 
 }  // namespace zp::test

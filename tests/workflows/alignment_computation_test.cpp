@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "settings/data_files.h"
+#include "tests/support/temp_folder.h"
 #include "tests/workflows/alignment_fixture.h"
 #include "vision/dot_grid.h"
 #include "workflows/accuracy.h"
@@ -348,16 +349,14 @@ TEST(RebuildForDisplay, FollowsADesktopResolutionChange) {
 TEST_F(ComputeFixture, SaveAlignmentWritesTheRecord) {
     AlignmentContext ctx = world.Context();
     ASSERT_EQ(ComputeAlignment(ctx), kStepFinished);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zp_save_alignment_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const test::TempFolder scratch("zp_save_alignment");
+    const std::filesystem::path& folder = scratch.Path();
     FolderAlignmentFiles files(folder);
     AlignmentContext saving{world.model, world.pattern, world.aspect, world.aspectRecord,
                             world.record, world.lenses,  world.state,  files, 0};
     ASSERT_TRUE(SaveAlignment(saving));
     AlignmentRecord read{};
     ASSERT_EQ(ReadAlignmentRecord(folder / kAlignmentFileName, read), FileResult::Ok);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(read.grade, kGradeGood);
     EXPECT_EQ(read.screenSize, cv::Size(1024, 768));
     EXPECT_EQ(read.displayAspect, cv::Point2f(world.aspect.displayWidth, world.aspect.displayHeight));

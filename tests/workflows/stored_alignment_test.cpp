@@ -15,6 +15,7 @@
 #include "settings/lens_table.h"
 #include "tests/workflows/alignment_fixture.h"
 #include "tests/workflows/pen_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/workflows/projected_scene.h"
 #include "vision/dot_grid.h"
 #include "workflows/accuracy.h"
@@ -107,9 +108,8 @@ TEST_P(StoredAlignment, PutBackAfterARestartMapsAsBefore) {
     }
 
     // The data folder as the program leaves it: the shipped lens table, then the saved alignment.
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("zp_stored_alignment_" + std::to_string(::getpid()) + "_" + c.name);
-    std::filesystem::create_directories(folder);
+    const test::TempFolder scratch("zp_stored_alignment");
+    const std::filesystem::path& folder = scratch.Path();
     test::AlignmentWorld shipped(desktop, table);
     ASSERT_TRUE(WriteLensTable(folder / kLensTableFileName, shipped.lenses));
     FolderAlignmentFiles files(folder);
@@ -121,7 +121,6 @@ TEST_P(StoredAlignment, PutBackAfterARestartMapsAsBefore) {
     ASSERT_EQ(ReadAlignmentRecord(folder / kAlignmentFileName, read), FileResult::Ok);
     LensTable readTable{};
     ASSERT_TRUE(ReadLensTable(folder / kLensTableFileName, readTable));
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(IsRefinedLine(readTable, read.lensIndex), c.lens == kOffTable);
 
     const cv::Size next = c.nextDesktop.width > 0 ? c.nextDesktop : desktop;

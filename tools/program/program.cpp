@@ -22,7 +22,7 @@
 #include "text/language_module.h"
 #include "tools/program/pointer_choice.h"
 #include "tools/program/procedure_events.h"
-#include "tools/program/ui_seams.h"
+#include "tools/program/program_screens.h"
 #include "ui/qt_translations.h"
 #include "workflows/pen_workflows.h"
 

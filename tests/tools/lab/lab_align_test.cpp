@@ -20,25 +20,15 @@
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
 #include "settings/records.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
 
 namespace zp {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
+using RunResult = test::ProgramRun;
 
 // The board the tool lays out on a 1024 x 768 desktop with the default layout: 7 x 5 inner
 // corners, worked out by hand from the window metrics (menu and caption 19, border 1, text
@@ -97,38 +87,17 @@ std::vector<cv::Point2f> Project(const Camera& camera, const std::vector<cv::Poi
 class LabAlign : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("ZP_BIN_DIR");
-        const fs::path binDir = bin != nullptr ? fs::path(bin)
-                                               : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
+        const fs::path binDir = test::BinFolder();
         program_ = binDir / "zorvanepen-lab";
         ASSERT_TRUE(fs::exists(program_)) << program_;
-        dir_ = fs::temp_directory_path() / ("zp-lab-align-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
         // The tool's default lens table; its first entry is the lens the camera has.
         ASSERT_TRUE(ReadLensTable(binDir / kLensTableFileName, table_)) << binDir;
         camera_ = ObliqueCamera(table_.entries[0]);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs in dir_, so that anything the tool left in its current folder would show.
     RunResult Run(const std::vector<std::string>& args, const std::string& input) const {
-        const fs::path inFile = dir_ / "stdin.txt";
-        std::ofstream(inFile) << input;
-        std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(program_.string());
-        for (const std::string& a : args) command += " " + Quote(a);
-        const fs::path outFile = dir_ / "stdout.txt";
-        const fs::path errFile = dir_ / "stderr.txt";
-        command += " <" + Quote(inFile.string()) + " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string());
-        const int status = std::system(command.c_str());
-        RunResult r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::stringstream out, err;
-        out << std::ifstream(outFile).rdbuf();
-        err << std::ifstream(errFile).rdbuf();
-        r.out = out.str();
-        r.err = err.str();
-        return r;
+        return test::RunProgram(program_, args, {dir_, input});
     }
 
     // The corner lines, '--' and the camera points of the given plane points.
@@ -148,7 +117,8 @@ protected:
     }
 
     fs::path program_;
-    fs::path dir_;
+    test::TempFolder scratch_{"zp_lab_align"};
+    fs::path dir_ = scratch_.Path();
     LensTable table_;
     Camera camera_;
 };
@@ -238,8 +208,8 @@ TEST_F(LabAlign, SeenCornersGradeGoodAndMapScreenPointsBack) {
         EXPECT_NEAR(x, screen[k].x, 2.0f) << k;
         EXPECT_NEAR(y, screen[k].y, 2.0f) << k;
     }
-    // Nothing written where it ran: only the test's own three files.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+    // Nothing written where it ran.
+    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 // A tilted projector: the desktop lands on the wall as a trapezoid 12 % wider at the top (a

@@ -16,6 +16,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
 #include "tests/vision/board_render.h"
 #include "vision/chessboard_finder.h"
 #include "vision/frame_record.h"
@@ -25,53 +27,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
+using RunResult = test::ProgramRun;
 
 class LabCorners : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Programs sit in <build>/bin, test executables in <build>/tests.
-        const char* bin = std::getenv("ZP_BIN_DIR");
-        const fs::path binDir = bin != nullptr ? fs::path(bin)
-                                               : fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin";
-        program_ = binDir / "zorvanepen-lab";
+        program_ = test::BinFolder() / "zorvanepen-lab";
         ASSERT_TRUE(fs::exists(program_)) << program_;
-        dir_ = fs::temp_directory_path() / ("zp-lab-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    RunResult Run(const std::vector<std::string>& args) const {
-        std::string command = Quote(program_.string());
-        for (const std::string& a : args) {
-            command += " " + Quote(a);
-        }
-        const fs::path outFile = dir_ / "stdout.txt";
-        const fs::path errFile = dir_ / "stderr.txt";
-        command += " >" + Quote(outFile.string()) + " 2>" + Quote(errFile.string());
-        const int status = std::system(command.c_str());
-        RunResult r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::stringstream out, err;
-        out << std::ifstream(outFile).rdbuf();
-        err << std::ifstream(errFile).rdbuf();
-        r.out = out.str();
-        r.err = err.str();
-        return r;
-    }
+    RunResult Run(const std::vector<std::string>& args) const { return test::RunProgram(program_, args); }
 
     std::string Write(const std::string& name, const cv::Mat& image) const {
         const std::string path = (dir_ / name).string();
@@ -80,7 +45,8 @@ protected:
     }
 
     fs::path program_;
-    fs::path dir_;
+    test::TempFolder scratch_{"zp_lab"};
+    fs::path dir_ = scratch_.Path();
 };
 
 std::vector<cv::Point2f> ParseCorners(const std::string& text, int& count) {

@@ -3,7 +3,7 @@
 
 #include "settings/data_files.h"
 #include "settings/lens_table.h"
-#include "tests/settings/run_program.h"
+#include "tests/support/run_program.h"
 
 namespace zp {
 namespace {

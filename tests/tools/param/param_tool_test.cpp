@@ -5,7 +5,7 @@
 
 #include "settings/data_files.h"
 #include "settings/record_codec.h"
-#include "tests/settings/run_program.h"
+#include "tests/support/run_program.h"
 #include "tests/support/camera_sysfs.h"
 
 namespace zp {

@@ -51,8 +51,6 @@ fs::path TestOutputFolder() {
 }
 
 void ProgramRun::SetUp() {
-    std::random_device seed;
-    root_ = fs::temp_directory_path() / ("zp_program_test_" + std::to_string(seed()) + "_" + std::to_string(seed()));
     dataFolder_ = root_ / "data";
     runtimeFolder_ = root_ / "runtime";
     fs::create_directories(dataFolder_);
@@ -95,8 +93,6 @@ void ProgramRun::TearDown() {
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
     }
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
 }
 
 int ProgramRun::Run(std::function<bool(ProgramParts&)> script) {

@@ -61,7 +61,8 @@ protected:
     int streamingAtExit_ = -1;  // the camera's open streams when the loop ended
 
 private:
-    std::filesystem::path root_;
+    test::TempFolder scratch_{"zp_program_test"};
+    std::filesystem::path root_ = scratch_.Path();
     std::filesystem::path dataFolder_;
     std::filesystem::path runtimeFolder_;
     std::string previousRuntimeDir_;

@@ -19,7 +19,7 @@ using ProgramOnX11 = ProgramRun;
 
 TEST_F(ProgramOnX11, ShowsAutoAlignmentAndTakesTheHotKey) {
     if (!XDisplayReady()) GTEST_SKIP() << "Xvfb is not installed or did not start";
-    if (!ProgramExists("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
 
     const std::string alignFirst = ActiveStringTable().Text(kTextAlignFirst);
     bool shot = false;

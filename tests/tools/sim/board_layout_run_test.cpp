@@ -2,7 +2,6 @@
 // it, aligns on it and tracks the pen. Without real time, so a loaded machine slows the run down
 // instead of dropping frames.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,50 +16,29 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "tests/tools/sim/sim_run_fixture.h"
 #include "tests/tools/sim/tool_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using zp::test::Env;
 using zp::test::ReadText;
+using zp::test::Shot;
 
-// The screenshot whose name after the number is `name`.png; empty when there is none.
-fs::path Shot(const fs::path& folder, const std::string& name) {
-    std::set<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) files.insert(entry.path());
-    for (const fs::path& file : files) {
-        const std::string n = file.filename().string();
-        const auto dash = n.find('-');
-        if (dash != std::string::npos && n.substr(dash + 1) == name + ".png") return file;
-    }
-    return {};
-}
+class BoardLayoutRun : public zp::test::SimRun {};
 
-TEST(BoardLayoutRun, TheBoardIsDrawnAlignedOnAndTrackedWhereTheLayoutRecordPutsIt) {
-    const fs::path tool = fs::path(Env("ZP_BIN_DIR")) / "zorvanepen-sim";
-    if (!fs::exists(tool)) GTEST_SKIP() << "no zorvanepen-sim in " << tool.parent_path();
-    const fs::path out = fs::current_path() / "output" / "BoardLayoutRun";
-    fs::remove_all(out);
-    fs::create_directories(out);
-
-    nlohmann::json scenario =
-        nlohmann::json::parse(ReadText(fs::path(Env("ZP_SOURCE_DIR")) / "sim/scenarios/board_layout.json"));
-    ASSERT_EQ(scenario["desktop"]["board_layout"], nlohmann::json::array({10, 5, 60, 60, 0}));
-    scenario["timing"]["real_time"] = false;
-    const fs::path file = out / "board_layout.json";
-    std::ofstream(file) << scenario.dump(2);
-    const fs::path report = out / "report.json";
-    const fs::path shots = out / "screens";
-    const std::string command = "'" + tool.string() + "' '" + file.string() + "' --report '" + report.string() +
-                                "' --screenshots '" + shots.string() + "' >'" + (out / "out.txt").string() +
-                                "' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string output = ReadText(out / "out.txt");
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+TEST_F(BoardLayoutRun, TheBoardIsDrawnAlignedOnAndTrackedWhereTheLayoutRecordPutsIt) {
+    Prepare();
+    if (IsSkipped()) return;
+    const fs::path file = Scenario("board_layout.json", [](nlohmann::json& scenario) {
+        EXPECT_EQ(scenario["desktop"]["board_layout"], nlohmann::json::array({10, 5, 60, 60, 0}));
+    });
+    const fs::path report = out_ / "report.json";
+    const fs::path shots = out_ / "screens";
+    EXPECT_EQ(Run({file.string(), "--report", report.string(), "--screenshots", shots.string()}), 0)
+        << stdout_ << stderr_;
+    const std::string output = stdout_ + stderr_;
 
     const nlohmann::json json = nlohmann::json::parse(ReadText(report), nullptr, false);
     ASSERT_TRUE(json.is_object()) << output;

@@ -9,7 +9,8 @@
 #include "settings/lens_table.h"
 #include "settings/screen_correction.h"
 #include "settings/wide_text.h"
-#include "tests/settings/temp_folder.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/temp_folder.h"
 #include "tools/sim/data_folder_check.h"
 
 namespace zp::simtool {
@@ -43,13 +44,13 @@ protected:
     test::TempFolder folder_;
 };
 
-TEST_F(DataFolderCheck, AFolderWrittenWholePasses) { EXPECT_EQ(CheckDataFolder(folder_.path()), std::vector<std::string>{}); }
+TEST_F(DataFolderCheck, AFolderWrittenWholePasses) { EXPECT_EQ(CheckDataFolder(folder_.Path()), std::vector<std::string>{}); }
 
 TEST_F(DataFolderCheck, FilesTheProgramMayLackCanBeAbsent) {
     for (const char* name : {kOptionFileName, kAlignmentFileName, kDisplayAspectFileName, kScreenCorrectionFileName}) {
         fs::remove(folder_ / name);
     }
-    EXPECT_EQ(CheckDataFolder(folder_.path()), std::vector<std::string>{});
+    EXPECT_EQ(CheckDataFolder(folder_.Path()), std::vector<std::string>{});
 }
 
 struct Damage {
@@ -66,7 +67,7 @@ TEST_P(DamagedFile, IsNamedAlone) {
     } else {
         Truncate(d.file, d.keptBytes);
     }
-    const std::vector<std::string> problems = CheckDataFolder(folder_.path());
+    const std::vector<std::string> problems = CheckDataFolder(folder_.Path());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].rfind(std::string(d.file) + ": ", 0), 0u) << problems[0];
 }

@@ -6,11 +6,7 @@
 // same on screens Qt scales (QT_SCALE_FACTOR 1, 1.5 and 2 on an Xvfb screen of the desktop's
 // size times the factor; two dummy outputs scaled 1 and 2 by QT_SCREEN_SCALE_FACTORS): the run
 // reads the pointer back against the X server's own monitor geometry.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,35 +33,18 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/tools/sim/tool_files.h"
-#include "xvfb_server.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/x_servers.h"
+#include "tests/tools/sim/sim_run_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kLongestRun = std::chrono::minutes(6);
 
-using zp::test::Env;
 using zp::test::ReadText;
-
-std::optional<cv::Point> XdotoolPointer() {
-    FILE* pipe = ::popen("xdotool getmouselocation --shell 2>/dev/null", "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    ::pclose(pipe);
-    int x = 0, y = 0;
-    const auto xAt = text.find("X=");
-    const auto yAt = text.find("Y=");
-    if (xAt == std::string::npos || yAt == std::string::npos) return std::nullopt;
-    if (std::sscanf(text.c_str() + xAt, "X=%d", &x) != 1 || std::sscanf(text.c_str() + yAt, "Y=%d", &y) != 1) {
-        return std::nullopt;
-    }
-    return cv::Point(x, y);
-}
+using zp::test::Shot;
+using zp::test::XdotoolPointer;
 
 // Distance of a desktop point to the nearest lit pen position of default.json (worked out by
 // hand: a 5 x 4 grid 80 pixels in from the edges of 1024 x 768, then a circle of radius 250
@@ -119,23 +98,12 @@ std::string Monitors() {
     return text;
 }
 
-fs::path Shot(const fs::path& folder, const std::string& name) {
-    std::set<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) files.insert(entry.path());
-    for (const fs::path& file : files) {
-        const std::string n = file.filename().string();
-        const auto dash = n.find('-');
-        if (dash != std::string::npos && n.substr(dash + 1) == name + ".png") return file;
-    }
-    return {};
-}
-
-class PenScreenOnX : public ::testing::Test {
+class PenScreenOnX : public zp::test::SimRun {
 protected:
     void Start(const std::string& screen) {
         Prepare();
         if (IsSkipped()) return;
+        if (!zp::test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
         if (!zp::test::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         xvfb_ = std::make_unique<zp::test::XvfbServer>(screen);
         if (!xvfb_->Ready()) GTEST_SKIP() << "Xvfb did not start";
@@ -146,6 +114,7 @@ protected:
     void StartDummyXorg() {
         Prepare();
         if (IsSkipped()) return;
+        if (!zp::test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
         if (!zp::test::OnPath("xrandr")) GTEST_SKIP() << "xrandr is not installed";
         xorg_ = std::make_unique<zp::test::DummyXorgServer>(out_ / "xorg");
         if (!xorg_->Ready()) {
@@ -156,21 +125,8 @@ protected:
         UseDisplay(xorg_->Display());
     }
 
-    void Prepare() {
-        tool_ = fs::path(Env("ZP_BIN_DIR")) / "zorvanepen-sim";
-        source_ = Env("ZP_SOURCE_DIR");
-        if (!fs::exists(tool_)) GTEST_SKIP() << "no zorvanepen-sim in " << tool_.parent_path();
-        if (!zp::test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        out_ = fs::current_path() / "output" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(out_);
-        fs::create_directories(out_);
-    }
-
     void UseDisplay(const std::string& display) {
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
+        SimRun::UseDisplay(display);
         // The server resets (and forgets its RandR monitors) whenever its last client leaves.
         keeper_ = XOpenDisplay(nullptr);
     }
@@ -178,48 +134,6 @@ protected:
     void TearDown() override {
         if (keeper_ != nullptr) XCloseDisplay(keeper_);
         ::unsetenv("QT_SCREEN_SCALE_FACTORS");
-    }
-
-    // default.json paced by the program, with the test's own changes.
-    fs::path DefaultScenario(const std::function<void(nlohmann::json&)>& change = {}) {
-        nlohmann::json scenario = nlohmann::json::parse(ReadText(fs::path(source_) / "sim/scenarios/default.json"));
-        scenario["timing"]["real_time"] = false;
-        if (change) change(scenario);
-        const fs::path file = out_ / "default.json";
-        std::ofstream(file) << scenario.dump(2);
-        return file;
-    }
-
-    int Run(std::vector<std::string> args, const std::function<void()>& meanwhile = {}) {
-        args.insert(args.begin(), tool_.string());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = (out_ / "out.txt").string();
-        const std::string err = (out_ / "err.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
-        const auto started = std::chrono::steady_clock::now();
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() - started > kLongestRun) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end; it was stopped";
-                break;
-            }
-            if (meanwhile) meanwhile();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        stdout_ = ReadText(out);
-        stderr_ = ReadText(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     // The run's own reading of the X pointer against the pen (every move, read back).
@@ -235,13 +149,9 @@ protected:
         EXPECT_LE(x["p95"].get<double>(), 3.0) << stdout_;
     }
 
-    fs::path tool_;
-    std::string source_;
-    fs::path out_;
     std::unique_ptr<zp::test::XvfbServer> xvfb_;
     std::unique_ptr<zp::test::DummyXorgServer> xorg_;
     Display* keeper_ = nullptr;
-    std::string stdout_, stderr_;
 };
 
 TEST_F(PenScreenOnX, PenAreaPlacesTheDesktopOnAWideScreen) {
@@ -252,7 +162,7 @@ TEST_F(PenScreenOnX, PenAreaPlacesTheDesktopOnAWideScreen) {
     std::vector<cv::Point> samples;
     const std::optional<cv::Point> start = XdotoolPointer();
     ASSERT_TRUE(start.has_value());
-    const int code = Run({DefaultScenario().string(), "--pointer", "xtest", "--pen-area", "1976,0,1024,768",
+    const int code = Run({Scenario("default.json").string(), "--pointer", "xtest", "--pen-area", "1976,0,1024,768",
                           "--report", report.string()},
                          [&] {
                              if (auto p = XdotoolPointer()) samples.push_back(*p);
@@ -291,7 +201,7 @@ TEST_F(PenScreenOnX, ChosenMonitorTakesTheWindowsAndThePointer) {
     int grabs = 0;
     std::vector<cv::Point> samples;
     const int code = Run(
-        {DefaultScenario().string(), "--gui", "--monitor", "PROJECTOR", "--pointer", "xtest", "--report",
+        {Scenario("default.json").string(), "--gui", "--monitor", "PROJECTOR", "--pointer", "xtest", "--report",
          report.string(), "--screenshots", shots.string()},
         [&] {
             if (!Shot(shots, "waiting").empty() && Shot(shots, "tracking").empty() && grabs < 12) {
@@ -404,7 +314,7 @@ TEST_F(PenScreenOnX, ResolutionChangeWhileTrackingMovesThePointerMapping) {
     // alignment, and from 88 s draws the circle twice. Sensor time never runs ahead of the wall
     // clock, so the changes (7 s after the pointer was seen tracking, from about 33 s on, and 14 s
     // after that) come before the new alignment.
-    const fs::path scenario = DefaultScenario([](nlohmann::json& s) {
+    const fs::path scenario = Scenario("default.json", [](nlohmann::json& s) {
         s["pen"]["path"].push_back(
             {{"kind", "circle"}, {"centre", {512, 384}}, {"radius", 250}, {"period", 6}, {"turns", 1}});
         s["pen"]["path"].push_back(
@@ -600,7 +510,7 @@ TEST_P(ScaledPenScreenOnX, PointerFollowsThePenOverTheWholeScaledScreen) {
     ASSERT_TRUE(start.has_value());
     char scale[16];
     std::snprintf(scale, sizeof scale, "%g", factor);
-    const int code = Run({DefaultScenario().string(), "--gui", "--scale", scale, "--pointer", "xtest", "--report",
+    const int code = Run({Scenario("default.json").string(), "--gui", "--scale", scale, "--pointer", "xtest", "--report",
                           report.string()},
                          [&] {
                              if (auto p = XdotoolPointer()) samples.push_back(*p);
@@ -633,7 +543,7 @@ TEST_F(PenScreenOnX, ProjectorScaledOtherwiseThanThePanelTakesThePointer) {
     const cv::Rect projector(1920, 0, 1024, 768);
     const fs::path report = out_ / "report.json";
     std::vector<cv::Point> samples;
-    const int code = Run({DefaultScenario().string(), "--gui", "--monitor", "DUMMY1", "--pointer", "xtest", "--report",
+    const int code = Run({Scenario("default.json").string(), "--gui", "--monitor", "DUMMY1", "--pointer", "xtest", "--report",
                           report.string()},
                          [&] {
                              if (auto p = XdotoolPointer()) samples.push_back(*p);

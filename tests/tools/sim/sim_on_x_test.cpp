@@ -8,11 +8,7 @@
 // The test also asks the server from outside, with xdotool, while the run goes on: the pointer
 // leaves where it started, stays on the desktop and sits at the lit pen positions of the
 // scenario, worked out here by hand.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,9 +32,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/tools/sim/tool_files.h"
-#include "xvfb_server.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/x_servers.h"
+#include "tests/tools/sim/sim_run_fixture.h"
 
 namespace {
 
@@ -47,28 +43,10 @@ namespace fs = std::filesystem;
 // The scenarios' desktop; the X screen has the same size, so X pixels are desktop pixels.
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr auto kLongestRun = std::chrono::minutes(6);  // a hung run is ended, not waited for
 
-using zp::test::Env;
 using zp::test::ReadText;
-
-// Where the X server's pointer is now, asked with xdotool; none when it could not be read.
-std::optional<cv::Point> XdotoolPointer() {
-    FILE* pipe = ::popen("xdotool getmouselocation --shell 2>/dev/null", "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string text;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-    ::pclose(pipe);
-    int x = 0, y = 0;
-    const auto xAt = text.find("X=");
-    const auto yAt = text.find("Y=");
-    if (xAt == std::string::npos || yAt == std::string::npos) return std::nullopt;
-    if (std::sscanf(text.c_str() + xAt, "X=%d", &x) != 1 || std::sscanf(text.c_str() + yAt, "Y=%d", &y) != 1) {
-        return std::nullopt;
-    }
-    return cv::Point(x, y);
-}
+using zp::test::Shot;
+using zp::test::XdotoolPointer;
 
 // The lit positions of default.json's pen, by hand: a 5 x 4 grid 80 pixels in from the edges
 // of the 1024 x 768 desktop (x 80 + 216 k, y 80 + 202.67 k), then one turn of a circle of
@@ -88,19 +66,6 @@ NearestLit NearestLitPenPosition(cv::Point2d p) {
         }
     }
     return best;
-}
-
-// The first screenshot named "NN-<name>.png".
-fs::path Shot(const fs::path& folder, const std::string& name) {
-    std::set<fs::path> files;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) files.insert(entry.path());
-    for (const fs::path& file : files) {
-        const std::string n = file.filename().string();
-        const auto dash = n.find('-');
-        if (dash != std::string::npos && n.substr(dash + 1) == name + ".png") return file;
-    }
-    return {};
 }
 
 // Pixels of one pure colour (BGR), e.g. the tracking screen's yellow hot spot marks.
@@ -123,81 +88,23 @@ int Spots(const cv::Mat& bgr, cv::Vec3b colour) {
     return cv::connectedComponents(mask, labels) - 1;
 }
 
-class SimOnX : public ::testing::Test {
+class SimOnX : public zp::test::SimRun {
 protected:
     void SetUp() override {
-        tool_ = fs::path(Env("ZP_BIN_DIR")) / "zorvanepen-sim";
-        source_ = Env("ZP_SOURCE_DIR");
-        if (!fs::exists(tool_)) GTEST_SKIP() << "no zorvanepen-sim in " << tool_.parent_path();
+        Prepare();
+        if (IsSkipped()) return;
         if (!zp::test::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         if (!zp::test::OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        out_ = fs::current_path() / "output" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(out_);
-        fs::create_directories(out_);
         server_ = std::make_unique<zp::test::XvfbServer>(std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24");
         if (!server_->Ready()) GTEST_SKIP() << "Xvfb did not start";
-        // The run and xdotool both meet this server; Qt shows the windows on it.
-        ::setenv("DISPLAY", server_->Display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::unsetenv("WAYLAND_DISPLAY");
+        UseDisplay(server_->Display());
     }
 
-    nlohmann::json Scenario(const std::string& name) {
-        nlohmann::json scenario = nlohmann::json::parse(ReadText(fs::path(source_) / "sim/scenarios" / name));
-        // Paced by the wall clock but never dropping frames: a loaded machine slows the run down.
-        scenario["timing"]["real_time"] = false;
-        return scenario;
-    }
-
-    fs::path Write(const std::string& name, const nlohmann::json& scenario) {
-        const fs::path file = out_ / name;
-        std::ofstream(file) << scenario.dump(2);
-        return file;
-    }
-
-    // Runs zorvanepen-sim to its end, calling `meanwhile` about every 200 ms; the exit code.
-    int Run(std::vector<std::string> args, const std::function<void()>& meanwhile = {}) {
-        args.insert(args.begin(), tool_.string());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = (out_ / "out.txt").string();
-        const std::string err = (out_ / "err.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
-        const auto started = std::chrono::steady_clock::now();
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() - started > kLongestRun) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the run did not end; it was stopped";
-                break;
-            }
-            if (meanwhile) meanwhile();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        stdout_ = ReadText(out);
-        stderr_ = ReadText(err);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    fs::path tool_;
-    std::string source_;
-    fs::path out_;
     std::unique_ptr<zp::test::XvfbServer> server_;
-    std::string stdout_, stderr_;
 };
 
 TEST_F(SimOnX, RealPointerFollowsThePenAndEachScreenIsShot) {
-    const fs::path scenario = Write("default.json", Scenario("default.json"));
+    const fs::path scenario = Scenario("default.json");
     const fs::path report = out_ / "report.json";
     const fs::path shots = out_ / "screens";
     const std::optional<cv::Point> start = XdotoolPointer();
@@ -274,7 +181,7 @@ TEST_F(SimOnX, RealPointerFollowsThePenAndEachScreenIsShot) {
 }
 
 TEST_F(SimOnX, TrackingScreenMarksTheHotSpots) {
-    nlohmann::json scenario = Scenario("hot_spot.json");
+    nlohmann::json scenario = ShippedScenario("hot_spot.json");
     scenario["timing"]["duration"] = 40;  // past gain finding, into tracking
     const fs::path shots = out_ / "screens";
     const fs::path report = out_ / "report.json";
@@ -296,7 +203,7 @@ TEST_F(SimOnX, ManualAlignmentShowsItsDots) {
     // (the modifier must be down on the server: the program asks the server for it), then
     // presses the pen's button to begin, and the dots to touch appear. A scripted key of no
     // effect keeps the run from pressing F5 for the user.
-    nlohmann::json scenario = Scenario("default.json");
+    nlohmann::json scenario = ShippedScenario("default.json");
     scenario["pen"].erase("path");
     scenario.erase("expect");
     scenario["keys"] = {{{"t", 1}, {"key", "Left"}}};

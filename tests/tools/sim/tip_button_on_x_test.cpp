@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/sim/tool_files.h"
-#include "xvfb_server.h"
+#include "tests/support/x_servers.h"
 
 extern char** environ;
 

@@ -96,7 +96,7 @@ TEST_F(TrayProgram, WithoutTrayHostStartupGoesOnAndWarnsWhenTheCheckGivesUp) {
 }
 
 TEST_F(TrayProgram, APanelThatComesUpLaterGetsTheIcon) {
-    if (!ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+    if (!OnPath("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     StartWithoutTrayHost(*runtime_);
     if (HasFatalFailure()) return;
@@ -122,7 +122,7 @@ class TrayProgramWithHost : public TrayProgram {
 protected:
     void SetUp() override {
         REQUIRE_X_DISPLAY();
-        if (!ProgramExists("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
+        if (!OnPath("trayer")) GTEST_SKIP() << "no tray host (Debian package trayer)";
         host_ = std::make_unique<Helper>(std::vector<std::string>{
             "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
             "--heighttype", "pixel", "--height", "32", "--SetDockType", "true", "--expand", "false"});

@@ -58,10 +58,6 @@ OptionRecord RunningProgram::StartOptions() const {
 }
 
 void RunningProgram::SetUp() {
-    std::random_device seed;
-    folder_ = fs::temp_directory_path() /
-              ("zp_desktop_integration_" + std::to_string(seed()) + "_" + std::to_string(seed()));
-    fs::create_directories(folder_);
     previous_ = fs::current_path();
     fs::current_path(folder_);
     // The settings dialog writes the autostart entry under the user's configuration folder.
@@ -131,8 +127,6 @@ void RunningProgram::TearDown() {
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
     }
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
 }
 
 void RunningProgram::StartProgram() {

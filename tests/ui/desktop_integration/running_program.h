@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/app_runtime.h"
+#include "tests/support/temp_folder.h"
 #include "capture/scripted_backend.h"
 #include "platform/qt_desktop.h"
 #include "platform/window_events.h"
@@ -73,7 +74,8 @@ protected:
     // The main menu's item for a command, triggered as the user would.
     void TriggerMenu(std::uint32_t command);
 
-    std::filesystem::path folder_;
+    test::TempFolder scratch_{"zp_desktop_integration"};
+    std::filesystem::path folder_ = scratch_.Path();
     std::filesystem::path previous_;
     std::string previousConfigHome_;
     bool hadConfigHome_ = false;

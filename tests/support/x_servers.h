@@ -60,7 +60,4 @@ private:
 pid_t StartOnFreeDisplay(const std::function<std::vector<std::string>(const std::string&)>& command,
                          std::chrono::milliseconds patience, std::string& display);
 
-// Whether a program can be found on PATH.
-bool OnPath(const std::string& name);
-
 }  // namespace zp::test

@@ -1,4 +1,4 @@
-#include "xvfb_server.h"
+#include "tests/support/x_servers.h"
 
 #include "tests/support/child_process.h"
 
@@ -145,19 +145,5 @@ DummyXorgServer::DummyXorgServer(const fs::path& folder) {
 }
 
 DummyXorgServer::~DummyXorgServer() { StopChild(pid_); }
-
-bool OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    const std::string folders(path);
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 }  // namespace zp::test
