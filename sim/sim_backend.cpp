@@ -220,6 +220,9 @@ public:
 
     // The plug was pulled: report it once and stop delivering.
     void OnUnplugged() {
+        // Like a V4L2 file descriptor after ENODEV, this device stays dead even once the camera
+        // is plugged in again: only a device opened anew streams.
+        gone_.store(true, std::memory_order_release);
         {
             std::lock_guard<std::mutex> lock(eventMutex_);
             if (!lostReported_ && onEvent_) ReportLostLocked();
@@ -280,7 +283,7 @@ private:
                 !shared_->scriptedUnplugDone.exchange(true, std::memory_order_acq_rel)) {
                 if (state_->Unplug()) shared_->NotifyUnplugged();
             }
-            if (state_->Unplugged()) break;
+            if (state_->Unplugged() || gone_.load(std::memory_order_acquire)) break;
             takeScreen();
             FrameTruth truth;
             cv::Mat frame = renderer.Render(n, t, state_->Settings(), &truth);
@@ -301,7 +304,9 @@ private:
                 const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                              period * static_cast<double>(n + 1));
                 std::unique_lock<std::mutex> lock(waitMutex_);
-                wake_.wait_until(lock, due, [this] { return stop_ || state_->Unplugged(); });
+                wake_.wait_until(lock, due, [this] {
+                    return stop_ || state_->Unplugged() || gone_.load(std::memory_order_acquire);
+                });
             }
         }
     }
@@ -318,6 +323,7 @@ private:
     std::vector<uint8_t> buffer_;
     std::atomic<bool> streaming_{false};
     std::atomic<bool> channelOpen_{false};
+    std::atomic<bool> gone_{false};  // the camera was unplugged under this device
 
     std::thread thread_;
     std::mutex waitMutex_;
