@@ -1,6 +1,8 @@
 // A camera that stops sending frames without any error: noticed after two seconds without a
 // frame while it streams. The stream is restarted once; when that brings nothing either, the
-// camera counts as removed.
+// camera counts as removed. A stream's first frame, at the start and after the restart, is
+// given longer: webcams power their sensor up and settle its exposure first, a second or more
+// for many, and a loaded machine delays it further.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@ namespace zp {
 enum class StallVerdict { None, RestartStream, Removed };
 
 inline constexpr double kStallSeconds = 2.0;
+inline constexpr double kFirstFrameSeconds = 10.0;
 
 class StallWatch {
 public:
@@ -23,6 +26,7 @@ private:
     uint64_t frames_ = 0;
     double since_ = 0.0;
     bool restarted_ = false;
+    bool awaitingFirstFrame_ = true;  // the stream has sent nothing since it (re)started
 };
 
 }  // namespace zp

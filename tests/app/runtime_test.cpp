@@ -107,7 +107,8 @@ TEST_F(Runtime, UnpluggingTheSensorWaitsAndItsReturnRestartsCapture) {
 }
 
 // A camera that stops sending frames without an error: its stream is restarted within three
-// seconds; when that brings nothing either it is handled as removed (the program waits for it).
+// seconds; when that brings nothing either (the restarted stream is given ten seconds for its
+// first frame) it is handled as removed (the program waits for it).
 TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
     ASSERT_TRUE(runtime_->Start());
     Application& app = runtime_->App();
@@ -117,7 +118,7 @@ TEST_F(Runtime, AStalledCameraIsRestartedOnceThenHandledAsRemoved) {
     camera_->Stall(true);
     const auto stalledAt = std::chrono::steady_clock::now();
     std::optional<double> restartedAfter;
-    while (!app.WaitingForSensor() && std::chrono::steady_clock::now() - stalledAt < std::chrono::seconds(8)) {
+    while (!app.WaitingForSensor() && std::chrono::steady_clock::now() - stalledAt < std::chrono::seconds(20)) {
         runtime_->Procedure().Handle(WM_TIMER, StallTimerId, 0);
         for (const FakeDesktop::Posted& p : desktop_.TakePosted()) {
             runtime_->Procedure().Handle(p.message, p.wParam, p.lParam);
