@@ -27,6 +27,7 @@
 #include "platform/x11_hot_key.h"
 #include "platform/xtest_pointer_output.h"
 #include "tests/support/child_process.h"
+#include "tests/support/x_servers.h"
 
 // libdbus keeps a buffer for the life of the process once Qt asked the session bus anything;
 // that is the library's, not a leak of ours.
@@ -169,9 +170,9 @@ TEST_F(HotKeyTest, FollowsAChangedKeyboardMapping) {
 std::atomic<int> g_losses{0};
 
 TEST(XConnectionLoss, PointerOutputSurvivesAndReports) {
-    pid_t server = -1;
-    const std::string name = StartXServer(210 + ::getpid() % 50, server);
-    if (name.empty()) GTEST_SKIP() << "no X server";
+    auto server = std::make_unique<test::XvfbServer>("640x480x24");
+    if (!server->Ready()) GTEST_SKIP() << "no X server";
+    const std::string name = server->Display();
     int ready[2];
     int go[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -201,7 +202,7 @@ TEST(XConnectionLoss, PointerOutputSurvivesAndReports) {
     }
     char byte = 0;
     const bool started = ::read(ready[0], &byte, 1) == 1;
-    test::StopChild(server);  // the X server goes away under the open connection
+    server.reset();  // the X server goes away under the open connection
     byte = 'g';
     (void)!::write(go[1], &byte, 1);
     int status = -1;

@@ -28,13 +28,13 @@ protected:
 
     // Runs the tool; answers its exit code and keeps its output.
     int Run(const std::vector<std::string>& args) {
-        const test::ProgramRun run = test::RunProgram(test::BinFolder() / "zorvanepen-sim", args);
+        const zp::test::ProgramRun run = zp::test::RunProgram(zp::test::BinFolder() / "zorvanepen-sim", args);
         out_ = run.out;
         err_ = run.err;
         return run.exitCode;
     }
 
-    test::TempFolder scratch_{"zp_sim_tool"};
+    zp::test::TempFolder scratch_{"zp_sim_tool"};
     fs::path dir_ = scratch_.Path();
     std::string out_, err_;
 };
@@ -52,7 +52,7 @@ TEST_P(SimToolBoardTest, TruthJsonMatchesTheCornersOpenCvFinds) {
     const fs::path out = dir_ / "frames";
     ASSERT_EQ(Run({"render", test::ScenarioPath(GetParam()), "--board", "--out", out.string()}), 0)
         << err_;
-    auto truth = nlohmann::json::parse(test::ReadText(out / "truth.json"));
+    auto truth = nlohmann::json::parse(zp::test::ReadText(out / "truth.json"));
     const int columns = truth["board"]["columns"];
     const int rows = truth["board"]["rows"];
     ASSERT_EQ(columns * rows, 35);
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, SimToolBoardTest, ::testing::ValuesIn(test::
 
 TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
     // A scenario whose pen moves along a line from the start.
-    std::string text = test::ReadText(test::ScenarioPath("default"));
+    std::string text = zp::test::ReadText(test::ScenarioPath("default"));
     auto doc = nlohmann::json::parse(text);
     doc["pen"]["path"] = nlohmann::json::parse(
         R"([{"kind": "line", "from": [200, 200], "to": [800, 500], "duration": 1.0}])");
@@ -95,7 +95,7 @@ TEST_F(SimToolTest, WritesOneFrameAndOnePenEntryPerFrame) {
                    "--frames", "3", "--set", "exposure_mode=0", "--set", "exposure=-5", "--set", "brightness=20"}),
               0)
         << err_;
-    auto truth = nlohmann::json::parse(test::ReadText(out / "truth.json"));
+    auto truth = nlohmann::json::parse(zp::test::ReadText(out / "truth.json"));
     ASSERT_EQ(truth["frames"].size(), 3u);
     for (int i = 0; i < 3; ++i) {
         const auto& f = truth["frames"][i];

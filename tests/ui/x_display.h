@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_servers.h"
+#include "tests/support/child_process.h"
 
 namespace zp::test {
 

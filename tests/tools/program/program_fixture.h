@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/desktop.h"
+#include "tests/support/temp_folder.h"
 #include "capture/scripted_backend.h"
 #include "tools/program/program.h"
 

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/sim/tool_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/x_servers.h"
 
 extern char** environ;
